@@ -1,0 +1,85 @@
+#include "device/log.h"
+
+#include "platform/platform.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <sys/time.h>
+
+const char dataDirectory[] = "/mnt/sdcard/Tarnok/";
+char scratchText[256];
+
+char pmBuffer[4096];
+int pmLength = 0;
+int32_t pmReference = 0;
+
+void logMessage(const char* text) {
+  char path[64];
+  std::snprintf(path, sizeof path, "%sDebug.log", dataDirectory);
+  FILE* log = platformFopen(path, "a");
+  if (!log) return;
+  std::fputs("### ", log);
+  std::fputs(text, log);
+  std::fputc('\n', log);
+  std::fflush(log);
+  std::fclose(log);
+}
+
+int32_t millisecondsOf(int64_t seconds, int64_t microseconds) {
+  const uint32_t ms = static_cast<uint32_t>(seconds) * 1000u + static_cast<uint32_t>(microseconds / 1000);
+  return static_cast<int32_t>(ms);
+}
+
+int32_t clockMs() {
+  timeval now;
+  gettimeofday(&now, nullptr);
+  return millisecondsOf(now.tv_sec, now.tv_usec);
+}
+
+void pmStart() { pmReference = clockMs(); }
+
+// A line that would not fit behind what is collected is preceded by a flush; a line longer than
+// the whole buffer (a label of thousands of characters) is cut, keeping its line feed.
+void pmStep(const char* label) {
+  const int32_t now = clockMs();
+  const long elapsed = static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(pmReference));
+  const int needed = std::snprintf(nullptr, 0, "pm: %s -> %ldms\n", label, elapsed);
+  if (pmLength > 0 && pmLength + needed >= static_cast<int>(sizeof pmBuffer)) pmFlush();
+  const int room = static_cast<int>(sizeof pmBuffer) - pmLength;
+  std::snprintf(pmBuffer + pmLength, room, "pm: %s -> %ldms\n", label, elapsed);
+  if (needed < room) {
+    pmLength += needed;
+  } else {
+    pmLength = static_cast<int>(sizeof pmBuffer) - 1;
+    pmBuffer[pmLength - 1] = '\n';
+  }
+  if (pmLength > 4000) pmFlush();
+}
+
+void pmFlush() {
+  if (pmLength == 0) return;
+  pmBuffer[pmLength] = '\0';
+  logMessage(pmBuffer);
+  pmLength = 0;
+}
+
+const char* getEnv(const char* name) { return std::getenv(name); }
+
+void formatTimestamp() {
+  const time_t now = time(nullptr);
+  std::snprintf(scratchText, sizeof scratchText, "%s", ctime(&now));
+}
+
+// The buffer's last byte is always its terminator, so a text of 255 characters is handled like a
+// shorter one.
+int stripThroughChar(char c) {
+  scratchText[sizeof scratchText - 1] = '\0';
+  const size_t length = std::strlen(scratchText);
+  const char* found = static_cast<const char*>(std::memchr(scratchText, c, length + 1));
+  if (!found) return -1;
+  const size_t start = static_cast<size_t>(found - scratchText) + 1;
+  if (start <= length) std::memmove(scratchText, scratchText + start, length + 1 - start);
+  return static_cast<int>(start);
+}

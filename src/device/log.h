@@ -1,0 +1,27 @@
+// Diagnostic log and time helpers: one line "### message" per message in Debug.log of the data
+// directory, a wrapping millisecond clock, elapsed-time lines collected in blocks, and a few
+// text helpers over the shared scratch buffer.
+#pragma once
+
+#include <cstdint>
+
+extern const char dataDirectory[];  // "/mnt/sdcard/Tarnok/", ends in a slash
+extern char scratchText[256];       // shared text buffer: use or copy a text before the next format
+
+void logMessage(const char* text);
+
+// Wall-clock milliseconds in 32-bit wrapping arithmetic; only differences are meaningful.
+int32_t clockMs();
+int32_t millisecondsOf(int64_t seconds, int64_t microseconds);  // the arithmetic of clockMs
+
+extern char pmBuffer[4096];  // collected elapsed-time lines
+extern int pmLength;         // bytes in pmBuffer
+extern int32_t pmReference;  // clockMs of the last pmStart
+
+void pmStart();
+void pmStep(const char* label);
+void pmFlush();
+
+const char* getEnv(const char* name);
+void formatTimestamp();        // ctime text of now into scratchText
+int stripThroughChar(char c);  // drops scratchText up to and including the first c

@@ -1,0 +1,158 @@
+#include "display/framebuffer.h"
+
+#include "config/properties.h"
+#include "device/log.h"
+#include "platform/platform.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/mman.h>
+
+int fbDevice = -1;
+fb_fix_screeninfo fbFixInfo;
+fb_var_screeninfo fbVarInfo;
+uint8_t* fbMemory = nullptr;
+uint32_t fbMemoryLength = 0;
+bool doubleBuffering = false;
+bool rotate90 = false;
+bool rotate180 = false;
+int virtualWidth = 400;
+int virtualHeight = 256;
+
+namespace {
+
+bool isOn(const char* setting) { return std::strtol(setting, nullptr, 10) == 1; }
+
+void abandonDevice() {
+  platformClose(fbDevice);
+  fbDevice = -1;
+}
+
+// A screen of 0 or fewer virtual pixels would make every mapping divide by zero.
+void readVirtualScreenSize() {
+  virtualWidth = static_cast<int>(std::strtol(getProperty("E_VIRTUALSCREEN.width", "400"), nullptr, 10));
+  virtualHeight = static_cast<int>(std::strtol(getProperty("E_VIRTUALSCREEN.height", "256"), nullptr, 10));
+  if (virtualWidth > 0 && virtualHeight > 0) return;
+  std::snprintf(scratchText, sizeof scratchText, "Virtual screen %dx%d is empty, using 400x256.", virtualWidth,
+                virtualHeight);
+  logMessage(scratchText);
+  virtualWidth = 400;
+  virtualHeight = 256;
+}
+
+// Two pages need a driver virtual screen twice the visible height. Ask for one when it is
+// shorter; a driver that refuses leaves us drawing on the page on show.
+void ensureTwoPages() {
+  if (!doubleBuffering || fbVarInfo.yres_virtual >= 2 * fbVarInfo.yres) return;
+  fb_var_screeninfo taller = fbVarInfo;
+  taller.yres_virtual = 2 * fbVarInfo.yres;
+  if (platformIoctl(fbDevice, FBIOPUT_VSCREENINFO, &taller) == 0 &&
+      platformIoctl(fbDevice, FBIOGET_VSCREENINFO, &fbVarInfo) == 0 && fbVarInfo.yres_virtual >= 2 * fbVarInfo.yres)
+    return;
+  logMessage("Virtual screen holds one page only, double buffering off.");
+  doubleBuffering = false;
+}
+
+uint32_t mappingLength() {
+  const uint32_t pixels = fbVarInfo.xres_virtual * fbVarInfo.yres_virtual * (fbVarInfo.bits_per_pixel / 8);
+  const uint32_t rows = fbFixInfo.line_length * fbVarInfo.yres_virtual;
+  return rows > pixels ? rows : pixels;  // every row the drawing addresses lies inside the mapping
+}
+
+}  // namespace
+
+bool openFramebuffer(bool withDoubleBuffering) {
+  doubleBuffering = withDoubleBuffering;
+  if (fbDevice != -1) return true;
+  fbDevice = platformOpen("/dev/fb", O_RDWR);
+  if (fbDevice == -1) return false;
+  if (platformIoctl(fbDevice, FBIOGET_FSCREENINFO, &fbFixInfo) != 0) {
+    logMessage("Error reading fixed information.\n");
+    abandonDevice();
+    return false;
+  }
+  if (platformIoctl(fbDevice, FBIOGET_VSCREENINFO, &fbVarInfo) != 0) {
+    logMessage("Error reading variable information.\n");
+    abandonDevice();
+    return false;
+  }
+  rotate90 = isOn(getProperty("P_ROT90", fbVarInfo.xres > fbVarInfo.yres ? "0" : "1"));
+  readVirtualScreenSize();
+  if (fbVarInfo.bits_per_pixel != 16 && fbVarInfo.bits_per_pixel != 32) {
+    std::snprintf(scratchText, sizeof scratchText, "Framebuffer depth of %u bits is not supported, use 16 or 32.",
+                  fbVarInfo.bits_per_pixel);
+    logMessage(scratchText);
+    abandonDevice();
+    return false;
+  }
+  ensureTwoPages();
+  fbMemoryLength = mappingLength();
+  void* memory = mmap(nullptr, fbMemoryLength, PROT_READ | PROT_WRITE, MAP_SHARED, fbDevice, 0);
+  if (memory == MAP_FAILED) {
+    logMessage("Error mapping framebuffer memory.");
+    fbMemory = nullptr;
+    abandonDevice();
+    return false;
+  }
+  fbMemory = static_cast<uint8_t*>(memory);
+  return true;
+}
+
+int presentFrame() {
+  if (!doubleBuffering) logMessage("DoubleBuffering not active!");
+  platformIoctl(fbDevice, FBIOGET_VSCREENINFO, &fbVarInfo);
+  fbVarInfo.yoffset = fbVarInfo.yoffset == 0 ? fbVarInfo.yres : 0;
+  return platformIoctl(fbDevice, FBIOPAN_DISPLAY, &fbVarInfo);
+}
+
+void closeFramebuffer() {
+  if (fbDevice == -1) return;
+  munmap(fbMemory, fbMemoryLength);
+  fbMemory = nullptr;
+  abandonDevice();
+}
+
+Point mapToPhysical(int x, int y, int vw, int vh, int pw, int ph) {
+  Point p;
+  if (rotate90) {
+    p.x = static_cast<int>(((vh - y) - 0.5) * pw / vh);
+    p.y = static_cast<int>((x + 0.5) * ph / vw);
+  } else {
+    p.x = static_cast<int>((x + 0.5) * pw / vw);
+    p.y = static_cast<int>((y + 0.5) * ph / vh);
+  }
+  if (rotate180) {
+    p.x = pw - p.x - 1;
+    p.y = ph - p.y - 1;
+  }
+  return p;
+}
+
+Point mapToVirtual(int x, int y, int pw, int ph, int vw, int vh) {
+  Point v;
+  if (rotate90) {
+    v.x = static_cast<int>((y + 0.5) * vw / ph);
+    v.y = static_cast<int>(((pw - x) - 0.5) * vh / pw);
+  } else {
+    v.x = static_cast<int>((x + 0.5) * vw / pw);
+    v.y = static_cast<int>((y + 0.5) * vh / ph);
+  }
+  if (rotate180) {
+    v.x = vw - v.x - 1;
+    v.y = vh - v.y - 1;
+  }
+  return v;
+}
+
+// A pan the driver refused can leave yoffset pointing past the mapping; drawing then goes to the
+// first page rather than outside the memory.
+int drawRowOffset() {
+  int row;
+  if (doubleBuffering)
+    row = fbVarInfo.yoffset == 0 ? static_cast<int>(fbVarInfo.yres) : 0;
+  else
+    row = static_cast<int>(fbVarInfo.yoffset);
+  const uint64_t pageEnd = (static_cast<uint64_t>(row) + fbVarInfo.yres) * fbFixInfo.line_length;
+  return pageEnd <= fbMemoryLength ? row : 0;
+}

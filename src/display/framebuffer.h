@@ -1,0 +1,33 @@
+// The display: the framebuffer device mapped into the process, two pages for double buffering,
+// and the virtual screen in which the game lays out and draws, mapped to panel pixels under the
+// two rotation switches.
+#pragma once
+
+#include <cstdint>
+#include <linux/fb.h>
+
+extern int fbDevice;                  // descriptor of "/dev/fb"; -1 while closed
+extern fb_fix_screeninfo fbFixInfo;   // only line_length is used
+extern fb_var_screeninfo fbVarInfo;   // xres, yres, the virtual size, the pan offset, bits_per_pixel
+extern uint8_t* fbMemory;             // the mapped framebuffer memory
+extern uint32_t fbMemoryLength;       // bytes mapped at fbMemory
+extern bool doubleBuffering;          // as given to the last openFramebuffer
+extern bool rotate90;                 // virtual screen shown a quarter turn clockwise; set by openFramebuffer
+extern bool rotate180;                // picture shown a half turn; set at start-up from "P_ROT180"
+extern int virtualWidth;              // size of the virtual screen, 400 x 256 by default
+extern int virtualHeight;
+
+struct Point {
+  int x;
+  int y;
+};
+
+bool openFramebuffer(bool doubleBuffering);
+int presentFrame();  // flips the pages; the result of the pan request
+void closeFramebuffer();
+
+Point mapToPhysical(int x, int y, int virtualW, int virtualH, int physicalW, int physicalH);
+Point mapToVirtual(int x, int y, int physicalW, int physicalH, int virtualW, int virtualH);
+
+// First physical row of the page that drawing writes to.
+int drawRowOffset();

@@ -1,0 +1,18 @@
+// The platform boundary: every path the program opens is one of the system's fixed paths
+// ("/dev/fb", "/mnt/sdcard/Tarnok/Debug.log", ...). The backend linked into the executable
+// decides what such a path really opens: the device backend opens it as it is, the sim backend
+// opens the same path below a simulation root and answers the framebuffer and PWM requests.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <sys/types.h>
+
+// Writes the path that this build opens for fixedPath into out; false when it does not fit.
+bool resolvePath(const char* fixedPath, char* out, size_t outSize);
+
+int platformOpen(const char* fixedPath, int flags, mode_t mode = 0);  // open(2)
+FILE* platformFopen(const char* fixedPath, const char* mode);         // fopen(3)
+int platformRename(const char* fixedFrom, const char* fixedTo);       // rename(2)
+int platformClose(int fd);                                            // close(2)
+int platformIoctl(int fd, unsigned long request, void* arg);          // ioctl(2)

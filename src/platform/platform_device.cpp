@@ -1,0 +1,25 @@
+// Device backend: the fixed paths are the device's own, and requests go straight to the drivers.
+#include "platform/platform.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+bool resolvePath(const char* fixedPath, char* out, size_t outSize) {
+  const size_t length = std::strlen(fixedPath);
+  if (length >= outSize) return false;
+  std::memcpy(out, fixedPath, length + 1);
+  return true;
+}
+
+int platformOpen(const char* fixedPath, int flags, mode_t mode) { return open(fixedPath, flags, mode); }
+
+FILE* platformFopen(const char* fixedPath, const char* mode) { return std::fopen(fixedPath, mode); }
+
+int platformRename(const char* fixedFrom, const char* fixedTo) { return std::rename(fixedFrom, fixedTo); }
+
+int platformClose(int fd) { return close(fd); }
+
+int platformIoctl(int fd, unsigned long request, void* arg) { return ioctl(fd, request, arg); }

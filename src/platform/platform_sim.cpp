@@ -1,0 +1,137 @@
+// Sim backend: the fixed paths live below a simulation root ($INAROW_ROOT, the current directory
+// when unset), where ordinary files and FIFOs stand in for the devices. The framebuffer is a
+// regular file that maps like the real one; its screen queries and pans are answered from the
+// info file beside it (sim_fb_info.h). The PWM driver's request is answered with 0.
+#include "platform/platform.h"
+#include "platform/sim_fb_info.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/fb.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+int simFramebuffer = -1;  // descriptor of the open "/dev/fb"
+int simPwm = -1;          // descriptor of the open "/dev/pwm"
+
+const char* simulationRoot() {
+  const char* root = std::getenv("INAROW_ROOT");
+  return root && *root ? root : ".";
+}
+
+int failWith(int error) {
+  errno = error;
+  return -1;
+}
+
+void fillFixInfo(const SimFbInfo& info, fb_fix_screeninfo& fix) {
+  std::memset(&fix, 0, sizeof fix);
+  std::snprintf(fix.id, sizeof fix.id, "inarow-sim");
+  fix.smem_len = info.lineLength * info.yresVirtual;
+  fix.type = FB_TYPE_PACKED_PIXELS;
+  fix.visual = FB_VISUAL_TRUECOLOR;
+  fix.ypanstep = 1;
+  fix.line_length = info.lineLength;
+}
+
+void fillVarInfo(const SimFbInfo& info, fb_var_screeninfo& var) {
+  std::memset(&var, 0, sizeof var);
+  var.xres = info.xres;
+  var.yres = info.yres;
+  var.xres_virtual = info.xresVirtual;
+  var.yres_virtual = info.yresVirtual;
+  var.xoffset = info.xoffset;
+  var.yoffset = info.yoffset;
+  var.bits_per_pixel = info.bitsPerPixel;
+}
+
+// A taller virtual screen is granted by growing the pixel file, as a driver with enough video
+// memory would.
+int putVarInfo(SimFbInfo& info, const char* path, const fb_var_screeninfo& var) {
+  if (info.failPut || var.xres_virtual != info.xresVirtual || var.yres_virtual < info.yres) return failWith(EINVAL);
+  if (var.yres_virtual > info.yresVirtual) {
+    if (ftruncate(simFramebuffer, static_cast<off_t>(info.lineLength) * var.yres_virtual) != 0) return failWith(ENOMEM);
+    info.yresVirtual = var.yres_virtual;
+  }
+  return writeSimFbInfo(path, info) ? 0 : failWith(EIO);
+}
+
+int panDisplay(SimFbInfo& info, const char* path, const fb_var_screeninfo& var) {
+  if (info.failPan || var.yoffset + info.yres > info.yresVirtual || var.xoffset + info.xres > info.xresVirtual)
+    return failWith(EINVAL);
+  info.xoffset = var.xoffset;
+  info.yoffset = var.yoffset;
+  info.panCount += 1;
+  return writeSimFbInfo(path, info) ? 0 : failWith(EIO);
+}
+
+int framebufferIoctl(unsigned long request, void* arg) {
+  char path[4096];
+  SimFbInfo info;
+  if (!simFbInfoPath(path, sizeof path) || !readSimFbInfo(path, info)) return failWith(ENODEV);
+  switch (request) {
+    case FBIOGET_FSCREENINFO:
+      if (info.failFix) return failWith(EIO);
+      fillFixInfo(info, *static_cast<fb_fix_screeninfo*>(arg));
+      return 0;
+    case FBIOGET_VSCREENINFO:
+      if (info.failVar) return failWith(EIO);
+      fillVarInfo(info, *static_cast<fb_var_screeninfo*>(arg));
+      return 0;
+    case FBIOPUT_VSCREENINFO:
+      return putVarInfo(info, path, *static_cast<fb_var_screeninfo*>(arg));
+    case FBIOPAN_DISPLAY:
+      return panDisplay(info, path, *static_cast<fb_var_screeninfo*>(arg));
+    default:
+      return failWith(ENOTTY);
+  }
+}
+
+}  // namespace
+
+bool resolvePath(const char* fixedPath, char* out, size_t outSize) {
+  const int length = std::snprintf(out, outSize, "%s%s", simulationRoot(), fixedPath);
+  return length >= 0 && static_cast<size_t>(length) < outSize;
+}
+
+int platformOpen(const char* fixedPath, int flags, mode_t mode) {
+  char path[4096];
+  if (!resolvePath(fixedPath, path, sizeof path)) return failWith(ENAMETOOLONG);
+  const int fd = open(path, flags, mode);
+  if (fd >= 0 && std::strcmp(fixedPath, "/dev/fb") == 0) simFramebuffer = fd;
+  if (fd >= 0 && std::strcmp(fixedPath, "/dev/pwm") == 0) simPwm = fd;
+  return fd;
+}
+
+FILE* platformFopen(const char* fixedPath, const char* mode) {
+  char path[4096];
+  if (!resolvePath(fixedPath, path, sizeof path)) {
+    errno = ENAMETOOLONG;
+    return nullptr;
+  }
+  return std::fopen(path, mode);
+}
+
+int platformRename(const char* fixedFrom, const char* fixedTo) {
+  char from[4096];
+  char to[4096];
+  if (!resolvePath(fixedFrom, from, sizeof from) || !resolvePath(fixedTo, to, sizeof to)) return failWith(ENAMETOOLONG);
+  return std::rename(from, to);
+}
+
+int platformClose(int fd) {
+  if (fd >= 0 && fd == simFramebuffer) simFramebuffer = -1;
+  if (fd >= 0 && fd == simPwm) simPwm = -1;
+  return close(fd);
+}
+
+int platformIoctl(int fd, unsigned long request, void* arg) {
+  if (fd >= 0 && fd == simFramebuffer) return framebufferIoctl(request, arg);
+  if (fd >= 0 && fd == simPwm) return 0;
+  return ioctl(fd, request, arg);
+}

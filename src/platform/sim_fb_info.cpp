@@ -1,0 +1,68 @@
+#include "platform/sim_fb_info.h"
+
+#include "platform/platform.h"
+
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+struct Field {
+  const char* name;
+  uint32_t SimFbInfo::*number;
+  bool SimFbInfo::*flag;
+};
+
+const Field fields[] = {
+    {"xres", &SimFbInfo::xres, nullptr},
+    {"yres", &SimFbInfo::yres, nullptr},
+    {"xres_virtual", &SimFbInfo::xresVirtual, nullptr},
+    {"yres_virtual", &SimFbInfo::yresVirtual, nullptr},
+    {"bits_per_pixel", &SimFbInfo::bitsPerPixel, nullptr},
+    {"line_length", &SimFbInfo::lineLength, nullptr},
+    {"xoffset", &SimFbInfo::xoffset, nullptr},
+    {"yoffset", &SimFbInfo::yoffset, nullptr},
+    {"pan_count", &SimFbInfo::panCount, nullptr},
+    {"fail_fix", nullptr, &SimFbInfo::failFix},
+    {"fail_var", nullptr, &SimFbInfo::failVar},
+    {"fail_put", nullptr, &SimFbInfo::failPut},
+    {"fail_pan", nullptr, &SimFbInfo::failPan},
+};
+
+}  // namespace
+
+bool simFbInfoPath(char* out, unsigned long outSize) { return resolvePath("/dev/fb.info", out, outSize); }
+
+bool readSimFbInfo(const char* path, SimFbInfo& info) {
+  FILE* file = std::fopen(path, "r");
+  if (!file) return false;
+  char name[64];
+  unsigned long value = 0;
+  while (std::fscanf(file, "%63s %lu", name, &value) == 2) {
+    for (const Field& field : fields) {
+      if (std::strcmp(field.name, name) != 0) continue;
+      if (field.number) info.*field.number = static_cast<uint32_t>(value);
+      if (field.flag) info.*field.flag = value != 0;
+    }
+  }
+  std::fclose(file);
+  return true;
+}
+
+bool writeSimFbInfo(const char* path, const SimFbInfo& info) {
+  char temporary[4096];
+  if (std::snprintf(temporary, sizeof temporary, "%s.new", path) >= static_cast<int>(sizeof temporary)) return false;
+  FILE* file = std::fopen(temporary, "w");
+  if (!file) return false;
+  for (const Field& field : fields) {
+    const unsigned long value = field.number ? info.*field.number : (info.*field.flag ? 1 : 0);
+    std::fprintf(file, "%s %lu\n", field.name, value);
+  }
+  const bool written = std::fclose(file) == 0;
+  if (!written || std::rename(temporary, path) != 0) {
+    unlink(temporary);
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,138 @@
+#include "device/log.h"
+
+#include "sim_root.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+class LogTest : public ::testing::Test {
+ protected:
+  SimRoot sim;
+  void SetUp() override { pmLength = 0; }
+};
+
+TEST_F(LogTest, AppendsOneMarkedLinePerMessage) {
+  logMessage("abc");
+  EXPECT_EQ(sim.log(), "### abc\n");
+  logMessage("second");
+  EXPECT_EQ(sim.log(), "### abc\n### second\n");
+}
+
+TEST_F(LogTest, MessageEndingInLineFeedLeavesAnEmptyLine) {
+  logMessage("Error reading fixed information.\n");
+  EXPECT_EQ(sim.log(), "### Error reading fixed information.\n\n");
+}
+
+TEST_F(LogTest, MissingDataDirectoryDoesNothing) {
+  sim.remove("/mnt/sdcard/Tarnok");
+  logMessage("lost");
+  EXPECT_FALSE(sim.exists("/mnt/sdcard/Tarnok"));
+  EXPECT_FALSE(sim.exists("/mnt/sdcard/Tarnok/Debug.log"));
+}
+
+TEST(ClockTest, DifferencesSurviveTheWrap) {
+  // 4294967 s is just below 2^32 ms; 10 ms later the 32-bit count has wrapped.
+  const int32_t before = millisecondsOf(4294967, 290000);
+  const int32_t after = millisecondsOf(4294967, 300000);
+  EXPECT_EQ(static_cast<uint32_t>(before), 4294967290u);
+  EXPECT_EQ(static_cast<int32_t>(static_cast<uint32_t>(after) - static_cast<uint32_t>(before)), 10);
+  EXPECT_EQ(millisecondsOf(1, 999999), 1999);
+}
+
+TEST_F(LogTest, PmStepCollectsElapsedTimeLines) {
+  pmStart();
+  pmReference -= 15;
+  pmStep("draw");
+  EXPECT_EQ(std::string(pmBuffer, pmLength), "pm: draw -> 15ms\n");
+  EXPECT_FALSE(sim.exists("/mnt/sdcard/Tarnok/Debug.log"));
+}
+
+TEST_F(LogTest, PmFlushesAboveFourThousandBytesOnly) {
+  pmStart();
+  std::memset(pmBuffer, 'x', 3983);
+  pmLength = 3983;
+  pmStep("ab");  // "pm: ab -> 0ms\n" is 14 bytes: 3997
+  pmStep("");    // "pm:  -> 0ms\n" would be 12 bytes: 4009
+  EXPECT_EQ(pmLength, 0);
+  const std::string log = sim.log();
+  EXPECT_EQ(log.substr(0, 4), "### ");
+  EXPECT_EQ(log.size(), 4u + 4009u + 1u);
+  EXPECT_EQ(log.substr(log.size() - 13), "pm:  -> 0ms\n\n");
+}
+
+TEST_F(LogTest, PmKeepsExactlyFourThousandBytes) {
+  pmStart();
+  std::memset(pmBuffer, 'x', 3986);
+  pmLength = 3986;
+  pmStep("ab");  // 14 bytes: exactly 4000
+  EXPECT_EQ(pmLength, 4000);
+  EXPECT_FALSE(sim.exists("/mnt/sdcard/Tarnok/Debug.log"));
+}
+
+TEST_F(LogTest, PmFlushOfEmptyBufferWritesNothing) {
+  pmFlush();
+  EXPECT_FALSE(sim.exists("/mnt/sdcard/Tarnok/Debug.log"));
+}
+
+TEST_F(LogTest, PmLabelLongerThanTheBufferIsCut) {
+  pmStart();
+  const std::string label(5000, 'l');
+  pmStep(label.c_str());
+  EXPECT_EQ(pmLength, 0);
+  const std::string log = sim.log();
+  EXPECT_EQ(log.size(), 4u + 4095u + 1u);
+  EXPECT_EQ(log.substr(log.size() - 3), "l\n\n");
+}
+
+struct StripCase {
+  const char* text;
+  char c;
+  int result;
+  const char* left;
+};
+
+TEST(StripThroughCharTest, Cases) {
+  const StripCase cases[] = {
+      {"key:value", ':', 4, "value"},
+      {"no separator", ':', -1, "no separator"},
+      {":leading", ':', 1, "leading"},
+      {"a:b:c", ':', 2, "b:c"},
+      {"trailing:", ':', 9, ""},
+      {"abc", '\0', 4, "abc"},
+      {"", ':', -1, ""},
+  };
+  for (const StripCase& test : cases) {
+    std::strcpy(scratchText, test.text);
+    EXPECT_EQ(stripThroughChar(test.c), test.result) << test.text;
+    EXPECT_STREQ(scratchText, test.left) << test.text;
+  }
+}
+
+TEST(StripThroughCharTest, FullBufferOfTwoHundredFiftyFiveCharacters) {
+  std::string text(254, 'a');
+  text += ':';
+  std::memcpy(scratchText, text.c_str(), 256);
+  EXPECT_EQ(stripThroughChar(':'), 255);
+  EXPECT_STREQ(scratchText, "");
+  std::memset(scratchText, 'b', sizeof scratchText);  // no terminator at all
+  EXPECT_EQ(stripThroughChar(':'), -1);
+  EXPECT_EQ(std::strlen(scratchText), 255u);
+}
+
+TEST(TimestampTest, IsACtimeLine) {
+  formatTimestamp();
+  EXPECT_EQ(std::strlen(scratchText), 25u);
+  EXPECT_EQ(scratchText[24], '\n');
+}
+
+TEST(GetEnvTest, ReadsTheEnvironment) {
+  setenv("INAROW_TEST_VARIABLE", "value", 1);
+  EXPECT_STREQ(getEnv("INAROW_TEST_VARIABLE"), "value");
+  EXPECT_EQ(getEnv("INAROW_NOT_SET_ANYWHERE"), nullptr);
+}
+
+}  // namespace

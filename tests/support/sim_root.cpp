@@ -1,0 +1,76 @@
+#include "sim_root.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <ftw.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void makeDirectories(const std::string& path) {
+  for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
+    mkdir(path.substr(0, slash).c_str(), 0755);
+    if (slash == std::string::npos) break;
+  }
+}
+
+int removeEntry(const char* path, const struct stat*, int, FTW*) { return ::remove(path); }
+
+}  // namespace
+
+SimRoot::SimRoot() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/inarow-root-XXXXXX";
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  root_ = pattern;
+  for (const char* dir : {"/mnt/sdcard/Tarnok", "/dev/input", "/mnt/flash/sysfile", "/var/run"})
+    makeDirectories(root_ + dir);
+  if (const char* previous = std::getenv("INAROW_ROOT")) {
+    previousRoot_ = previous;
+    hadPreviousRoot_ = true;
+  }
+  setenv("INAROW_ROOT", root_.c_str(), 1);
+}
+
+SimRoot::~SimRoot() {
+  nftw(root_.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+  if (hadPreviousRoot_)
+    setenv("INAROW_ROOT", previousRoot_.c_str(), 1);
+  else
+    unsetenv("INAROW_ROOT");
+}
+
+std::string SimRoot::path(const std::string& fixedPath) const { return root_ + fixedPath; }
+
+std::string SimRoot::dataPath(const std::string& name) const { return root_ + "/mnt/sdcard/Tarnok/" + name; }
+
+void SimRoot::writeFile(const std::string& fixedPath, const std::string& bytes) const {
+  const std::string real = path(fixedPath);
+  makeDirectories(real.substr(0, real.rfind('/')));
+  std::ofstream out(real, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string SimRoot::readFile(const std::string& fixedPath) const {
+  std::ifstream in(path(fixedPath), std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool SimRoot::exists(const std::string& fixedPath) const { return access(path(fixedPath).c_str(), F_OK) == 0; }
+
+void SimRoot::remove(const std::string& fixedPath) const { ::remove(path(fixedPath).c_str()); }
+
+void SimRoot::makeFifo(const std::string& fixedPath) const {
+  if (mkfifo(path(fixedPath).c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed: " + fixedPath);
+}
+
+std::string sourceDir() {
+  const char* dir = std::getenv("INAROW_SOURCE_DIR");
+  return dir ? dir : INAROW_SOURCE_DIR_DEFAULT;
+}

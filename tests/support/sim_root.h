@@ -1,0 +1,35 @@
+// A simulation root of its own for one test: a temporary directory with the device's folders,
+// set as INAROW_ROOT while the object lives and removed afterwards.
+#pragma once
+
+#include <string>
+
+class SimRoot {
+ public:
+  SimRoot();
+  ~SimRoot();
+  SimRoot(const SimRoot&) = delete;
+  SimRoot& operator=(const SimRoot&) = delete;
+
+  const std::string& root() const { return root_; }
+  // The real path of one of the system's fixed paths below this root.
+  std::string path(const std::string& fixedPath) const;
+  // The same for a file of the data directory ("Debug.log", "x.bmp").
+  std::string dataPath(const std::string& name) const;
+
+  void writeFile(const std::string& fixedPath, const std::string& bytes) const;
+  std::string readFile(const std::string& fixedPath) const;  // empty when missing
+  bool exists(const std::string& fixedPath) const;
+  void remove(const std::string& fixedPath) const;
+  void makeFifo(const std::string& fixedPath) const;
+
+  std::string log() const { return readFile("/mnt/sdcard/Tarnok/Debug.log"); }
+
+ private:
+  std::string root_;
+  std::string previousRoot_;
+  bool hadPreviousRoot_ = false;
+};
+
+// Where the project's sources are, for fixtures under tests/ and the assets.
+std::string sourceDir();

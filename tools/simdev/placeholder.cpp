@@ -1,0 +1,1 @@
+// placeholder until the simulated devices are written
