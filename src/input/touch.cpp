@@ -1,1 +1,156 @@
-// placeholder until the module is written
+#include "input/touch.h"
+
+#include "device/log.h"
+#include "display/framebuffer.h"
+#include "platform/platform.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+int touchDevice = -1;
+bool touchIsEventDevice = false;
+TouchCalibration touchCalibration;
+TouchSample touchSample;
+int touchVirtualX = 0;
+int touchVirtualY = 0;
+
+namespace {
+
+// A record may reach a FIFO in pieces. Its bytes so far are kept and completed by the next read:
+// dropping them would shift every later record by the bytes already taken.
+uint8_t pendingRecord[sizeof(InputEventRecord)];
+size_t pendingLength = 0;
+
+// Reads towards one whole record of recordSize bytes; true once it is complete.
+bool readRecord(size_t recordSize) {
+  const ssize_t got = read(touchDevice, pendingRecord + pendingLength, recordSize - pendingLength);
+  if (got <= 0) return false;
+  pendingLength += static_cast<size_t>(got);
+  if (pendingLength < recordSize) return false;
+  pendingLength = 0;
+  return true;
+}
+
+bool readCalibrationFile() {
+  FILE* file = platformFopen("/mnt/flash/sysfile/cal", "rb");
+  if (!file) return false;
+  uint8_t bytes[sizeof(TouchCalibration)];
+  const bool whole = std::fread(bytes, 4, 4, file) == 4;
+  std::fclose(file);
+  return whole && decodeCalibration(bytes, touchCalibration);
+}
+
+void useDevice(int descriptor, bool eventDevice) {
+  touchDevice = descriptor;
+  touchIsEventDevice = eventDevice;
+  pendingLength = 0;
+}
+
+bool readCharacterDevice() {
+  if (!readRecord(sizeof(TouchSample))) return false;
+  touchSample = decodeTouchRecord(pendingRecord);
+  return true;
+}
+
+bool readEventDevice() {
+  while (readRecord(sizeof(InputEventRecord))) {
+    const TouchSpans spans = touchSpans(fbVarInfo.xres, fbVarInfo.yres, rotate90);
+    if (applyInputEvent(decodeInputEvent(pendingRecord), touchCalibration, spans, touchSample)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TouchSample decodeTouchRecord(const uint8_t bytes[sizeof(TouchSample)]) {
+  TouchSample sample;
+  std::memcpy(&sample, bytes, sizeof sample);
+  return sample;
+}
+
+InputEventRecord decodeInputEvent(const uint8_t bytes[sizeof(InputEventRecord)]) {
+  InputEventRecord event;
+  std::memcpy(&event, bytes, sizeof event);
+  return event;
+}
+
+bool decodeCalibration(const uint8_t bytes[sizeof(TouchCalibration)], TouchCalibration& calibration) {
+  TouchCalibration decoded;
+  std::memcpy(&decoded, bytes, sizeof decoded);
+  if (decoded.rawX0 == decoded.rawX1 || decoded.rawY0 == decoded.rawY1) return false;
+  calibration = decoded;
+  return true;
+}
+
+bool applyInputEvent(const InputEventRecord& event, const TouchCalibration& calibration, TouchSpans spans,
+                     TouchSample& sample) {
+  if (event.type == eventKey && event.code == buttonTouch) {
+    if (event.value == 0) {
+      sample.pressure = 0;
+      return true;
+    }
+    sample.pressure = 255;
+    sample.x = -1;
+    sample.y = -1;
+    return false;
+  }
+  if (event.type != eventAbsolute) return false;
+  if (event.code == absoluteX) {
+    sample.x = calibrateAxis(event.value, calibration.rawX0, calibration.rawX1, spans.x);
+    return sample.y != -1;
+  }
+  if (event.code == absoluteY) {
+    sample.y = calibrateAxis(event.value, calibration.rawY0, calibration.rawY1, spans.y);
+    return sample.x != -1;
+  }
+  return false;
+}
+
+bool openTouch() {
+  if (touchDevice != -1) return true;
+  int descriptor = platformOpen("/dev/ts", O_RDONLY | O_NONBLOCK);
+  if (descriptor != -1) {
+    useDevice(descriptor, false);
+    return true;
+  }
+  descriptor = platformOpen("/dev/input/event0", O_RDONLY | O_NONBLOCK);
+  if (descriptor == -1) {
+    logMessage("Error opening ts!");
+    return false;
+  }
+  if (!readCalibrationFile()) {
+    logMessage("Error reading calibration file!");
+    platformClose(descriptor);
+    return false;
+  }
+  useDevice(descriptor, true);
+  return true;
+}
+
+bool readTouch() {
+  if (touchDevice == -1) return false;
+  return touchIsEventDevice ? readEventDevice() : readCharacterDevice();
+}
+
+int drainTouch() {
+  int samples = 0;
+  while (readTouch()) samples += 1;
+  return samples;
+}
+
+void closeTouch() {
+  if (touchDevice == -1) return;
+  drainTouch();
+  platformClose(touchDevice);
+  touchDevice = -1;
+  pendingLength = 0;
+}
+
+void mapTouchToVirtual() {
+  const Point point = mapToVirtual(touchSample.x, touchSample.y, static_cast<int>(fbVarInfo.xres),
+                                   static_cast<int>(fbVarInfo.yres), virtualWidth, virtualHeight);
+  touchVirtualX = point.x;
+  touchVirtualY = point.y;
+}
