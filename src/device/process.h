@@ -1,0 +1,18 @@
+// Process and device control of the device-support layer: detaching into the background, the
+// system watchdog looked after at most every 20 seconds, and one request to the PWM driver.
+#pragma once
+
+#include <cstdint>
+
+extern int watchdogDevice;    // descriptor of "/dev/watchdog"; 32000 until the first open attempt
+extern int32_t watchdogTime;  // clockMs of the last due feedWatchdog; set at start-up
+
+// Detaches from the terminal and session. Returns only in the detached process (normally 2), or
+// in the caller when the first fork fails (-1); the calling process ends inside on success.
+int daemonize();
+
+// Opens the watchdog on the first due call and keeps it alive; does nothing within 20 s.
+void feedWatchdog();
+
+// Request 0x8004540B of the PWM driver with argument handed through; 100 without the device.
+int pwmRequest(void* argument);
