@@ -1,0 +1,140 @@
+#include "sim_framebuffer.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+bool isUsablePanel(const SimPanel& panel) {
+  return panel.width > 0 && panel.height > 0 && (panel.bitsPerPixel == 16 || panel.bitsPerPixel == 32) &&
+         (panel.pages == 1 || panel.pages == 2);
+}
+
+bool writeZeroBytes(const std::string& path, off_t length) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd == -1) return false;
+  const bool sized = ftruncate(fd, length) == 0;
+  return close(fd) == 0 && sized;
+}
+
+uint32_t pixelValue(const unsigned char* bytes, int bytesPerPixel) {
+  if (bytesPerPixel == 2) return static_cast<uint32_t>(bytes[0] | bytes[1] << 8);
+  return static_cast<uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16);
+}
+
+bool readRows(const std::string& path, off_t first, size_t length, std::vector<unsigned char>& bytes) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  if (fd == -1) return false;
+  bytes.resize(length);
+  size_t done = 0;
+  while (done < length) {
+    const ssize_t got = pread(fd, bytes.data() + done, length - done, first + static_cast<off_t>(done));
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
+  }
+  close(fd);
+  return done == length;
+}
+
+}  // namespace
+
+std::string simFramebufferPath(const std::string& root) { return root + "/dev/fb"; }
+
+std::string simFbInfoPathBelow(const std::string& root) { return root + "/dev/fb.info"; }
+
+bool createSimFramebuffer(const std::string& root, const SimPanel& panel) {
+  if (!isUsablePanel(panel)) return false;
+  mkdir((root + "/dev").c_str(), 0755);
+  SimFbInfo info;
+  info.xres = static_cast<uint32_t>(panel.width);
+  info.yres = static_cast<uint32_t>(panel.height);
+  info.xresVirtual = info.xres;
+  info.yresVirtual = info.yres * static_cast<uint32_t>(panel.pages);
+  info.bitsPerPixel = static_cast<uint32_t>(panel.bitsPerPixel);
+  info.lineLength = info.xresVirtual * (info.bitsPerPixel / 8);
+  const off_t length = static_cast<off_t>(info.lineLength) * info.yresVirtual;
+  return writeZeroBytes(simFramebufferPath(root), length) && writeSimFramebufferInfo(root, info);
+}
+
+bool readSimFramebufferInfo(const std::string& root, SimFbInfo& info) {
+  info = SimFbInfo();
+  return readSimFbInfo(simFbInfoPathBelow(root).c_str(), info);
+}
+
+bool writeSimFramebufferInfo(const std::string& root, const SimFbInfo& info) {
+  return writeSimFbInfo(simFbInfoPathBelow(root).c_str(), info);
+}
+
+bool setSimQueryFailing(const std::string& root, SimFbQuery query, bool failing) {
+  SimFbInfo info;
+  if (!readSimFramebufferInfo(root, info)) return false;
+  switch (query) {
+    case SimFbQuery::FixedInfo:
+      info.failFix = failing;
+      break;
+    case SimFbQuery::VariableInfo:
+      info.failVar = failing;
+      break;
+    case SimFbQuery::PutVariableInfo:
+      info.failPut = failing;
+      break;
+    case SimFbQuery::Pan:
+      info.failPan = failing;
+      break;
+  }
+  return writeSimFramebufferInfo(root, info);
+}
+
+uint32_t simPageOnShowRow(const std::string& root) {
+  SimFbInfo info;
+  return readSimFramebufferInfo(root, info) ? info.yoffset : 0;
+}
+
+uint32_t simPanCount(const std::string& root) {
+  SimFbInfo info;
+  return readSimFramebufferInfo(root, info) ? info.panCount : 0;
+}
+
+bool waitForSimPan(const std::string& root, uint32_t panCount, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    if (simPanCount(root) > panCount) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+Rgb SimPage::colourAt(int x, int y) const {
+  const uint32_t pixel = at(x, y);
+  if (bitsPerPixel == 32) return Rgb{static_cast<int>(pixel >> 16 & 0xFF), static_cast<int>(pixel >> 8 & 0xFF),
+                                     static_cast<int>(pixel & 0xFF)};
+  return expandRgb565(static_cast<uint16_t>(pixel));
+}
+
+bool readSimPage(const std::string& root, SimPage& page, int pageIndex) {
+  SimFbInfo info;
+  if (!readSimFramebufferInfo(root, info)) return false;
+  if (info.bitsPerPixel != 16 && info.bitsPerPixel != 32) return false;
+  const uint64_t firstRow = pageIndex == pageOnShow ? info.yoffset : static_cast<uint64_t>(pageIndex) * info.yres;
+  if (pageIndex < pageOnShow || firstRow + info.yres > info.yresVirtual || info.xoffset + info.xres > info.xresVirtual)
+    return false;
+  const int bytesPerPixel = static_cast<int>(info.bitsPerPixel / 8);
+  if (static_cast<uint64_t>(info.xresVirtual) * bytesPerPixel > info.lineLength) return false;
+  std::vector<unsigned char> bytes;
+  const size_t length = static_cast<size_t>(info.lineLength) * info.yres;
+  if (!readRows(simFramebufferPath(root), static_cast<off_t>(firstRow * info.lineLength), length, bytes)) return false;
+  page.width = static_cast<int>(info.xres);
+  page.height = static_cast<int>(info.yres);
+  page.bitsPerPixel = static_cast<int>(info.bitsPerPixel);
+  page.pixels.resize(static_cast<size_t>(page.width) * page.height);
+  for (int y = 0; y < page.height; ++y) {
+    const unsigned char* row = bytes.data() + static_cast<size_t>(y) * info.lineLength;
+    for (int x = 0; x < page.width; ++x)
+      page.pixels[static_cast<size_t>(y) * page.width + x] =
+          pixelValue(row + static_cast<size_t>(info.xoffset + x) * bytesPerPixel, bytesPerPixel);
+  }
+  return true;
+}
