@@ -16,7 +16,7 @@ extern PropertyTable* userProperties;
 extern bool environmentModified;  // set by every setProperty of the kind, cleared by a save
 extern bool userModified;
 
-// Creates both tables empty and registers their destruction at process exit.
+// Creates both tables empty, unless they exist, and registers their destruction at process exit.
 void createPropertyTables();
 // Empties both tables and clears both flags, as at start-up; for tests.
 void resetPropertyStore();
@@ -27,3 +27,8 @@ const char* getProperty(const char* key, const char* defaultValue);
 const char* getNumberProperty(const char* key, float defaultValue);
 void setProperty(const char* key, const char* value);
 void setNumberProperty(const char* key, double value);
+
+// The table and the modified flag of a kind, for the file reader and writer; creates the tables
+// when they do not exist yet.
+PropertyTable& propertyTableOf(PropertyKind kind);
+bool& modifiedFlagOf(PropertyKind kind);

@@ -1,1 +1,145 @@
-// placeholder until the module is written
+#include "config/property_file.h"
+
+#include "device/log.h"
+#include "platform/platform.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+const char environmentHeader[] =
+    "# This file contains the environmental properties for this project.\n"
+    "# If you want to create a new frontend for this project you maybe\n"
+    "#   need to modify and distribute this one with it.\n"
+    "# Images are raw RGB565 and default but variable size is 400x256.\n"
+    "# IF you broke something while editing, just delete this file.\n"
+    "#\n";
+
+const char userHeader[] =
+    "# This file contains the user-depending properties for this project.\n"
+    "# Some of them may not be changeable from within the application.\n"
+    "# IF you know what you are doing, feel free to edit them.\n"
+    "# IF you broke something while editing, just delete this file.\n"
+    "#\n";
+
+std::string propertyFilePath(PropertyKind kind) {
+  const char* name = kind == PropertyKind::Environment ? "environment.txt" : "properties.txt";
+  std::snprintf(scratchText, sizeof scratchText, "%s%s", dataDirectory, name);
+  return scratchText;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && (isBlank(text.back()) || text.back() == '\r')) text.remove_suffix(1);
+  return text;
+}
+
+std::string withLineFeedsUnescaped(std::string_view text) {
+  std::string result;
+  result.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+      result += '\n';
+      ++i;
+    } else {
+      result += text[i];
+    }
+  }
+  return result;
+}
+
+void appendWithLineFeedsEscaped(std::string& out, const std::string& text) {
+  for (char c : text) {
+    if (c == '\n')
+      out += "\\n";
+    else
+      out += c;
+  }
+}
+
+// A read error ends the text after the last whole line read before it.
+std::string readWholeLines(FILE* file) {
+  std::string text;
+  char chunk[4096];
+  size_t count;
+  while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, count);
+  if (std::ferror(file)) {
+    const size_t lastLineFeed = text.rfind('\n');
+    text.resize(lastLineFeed == std::string::npos ? 0 : lastLineFeed + 1);
+  }
+  return text;
+}
+
+void removeFile(const char* fixedPath) {
+  char path[4096];
+  if (resolvePath(fixedPath, path, sizeof path)) std::remove(path);
+}
+
+// The new text goes to a file beside the old one and replaces it only when it was written
+// whole, so a full card or a power cut while saving cannot lose the settings.
+bool replaceFile(const std::string& fixedPath, const std::string& bytes) {
+  const std::string temporaryPath = fixedPath + ".new";
+  FILE* file = platformFopen(temporaryPath.c_str(), "w");
+  if (!file) return false;
+  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  written = std::fflush(file) == 0 && written;
+  written = fsync(fileno(file)) == 0 && written;
+  written = std::fclose(file) == 0 && written;
+  if (written && platformRename(temporaryPath.c_str(), fixedPath.c_str()) == 0) return true;
+  removeFile(temporaryPath.c_str());
+  return false;
+}
+
+}  // namespace
+
+// A line without a separator, the empty line among them, is skipped: nothing writes such lines,
+// and keeping one would give an entry with an empty key.
+bool parsePropertyLine(std::string_view line, std::string& key, std::string& value) {
+  if (line.empty() || line.front() == '#' || line.front() == '!') return false;
+  const size_t separator = line.find_first_of("=:");
+  if (separator == std::string_view::npos) return false;
+  key = trimmed(line.substr(0, separator));
+  value = withLineFeedsUnescaped(trimmed(line.substr(separator + 1)));
+  return true;
+}
+
+void parsePropertyText(std::string_view text, PropertyTable& table) {
+  std::string key;
+  std::string value;
+  while (!text.empty()) {
+    const size_t lineFeed = text.find('\n');
+    const std::string_view line = text.substr(0, lineFeed);
+    if (parsePropertyLine(line, key, value)) table[key] = value;
+    text.remove_prefix(lineFeed == std::string_view::npos ? text.size() : lineFeed + 1);
+  }
+}
+
+std::string formatPropertyFile(PropertyKind kind, const PropertyTable& table) {
+  std::string bytes = kind == PropertyKind::Environment ? environmentHeader : userHeader;
+  for (const auto& [key, value] : table) {
+    bytes += key;
+    bytes += ": ";
+    appendWithLineFeedsEscaped(bytes, value);
+    bytes += '\n';
+  }
+  return bytes;
+}
+
+void loadPropertyFile(PropertyKind kind) {
+  FILE* file = platformFopen(propertyFilePath(kind).c_str(), "r");
+  if (!file) return;
+  const std::string text = readWholeLines(file);
+  std::fclose(file);
+  parsePropertyText(text, propertyTableOf(kind));
+}
+
+void savePropertyFiles() {
+  for (PropertyKind kind : {PropertyKind::Environment, PropertyKind::User}) {
+    bool& modified = modifiedFlagOf(kind);
+    if (modified && replaceFile(propertyFilePath(kind), formatPropertyFile(kind, propertyTableOf(kind))))
+      modified = false;
+  }
+}

@@ -1,0 +1,22 @@
+// The two property files of the data directory: environment.txt for environment properties,
+// properties.txt for user properties. Lines "key=value" or "key: value", comments from a '#' or
+// '!' in the first byte, and a header of comment lines at the top of each written file.
+#pragma once
+
+#include "config/properties.h"
+
+#include <string>
+#include <string_view>
+
+// Adds the entries of the kind's file to the kind's table; a missing or unreadable file adds none.
+void loadPropertyFile(PropertyKind kind);
+// Writes the file of each kind whose modified flag is set, environment.txt first, and clears
+// that flag. A file that cannot be written whole keeps its old contents and its flag.
+void savePropertyFiles();
+
+// One line without its line feed; false for a comment and for a line without '=' or ':'.
+bool parsePropertyLine(std::string_view line, std::string& key, std::string& value);
+// Every line of a file's bytes into the table; a later line for a key replaces an earlier one.
+void parsePropertyText(std::string_view text, PropertyTable& table);
+// The bytes of a kind's file: its header lines, then "key: value" for each entry in key order.
+std::string formatPropertyFile(PropertyKind kind, const PropertyTable& table);
