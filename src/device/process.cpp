@@ -16,12 +16,6 @@ const int32_t watchdogPeriodMs = 20000;
 const unsigned long pwmReadRequest = 0x8004540B;  // _IOR('T', 11, 4)
 const int pwmMissing = 100;
 
-// Differences of the wrapping clock are taken in unsigned arithmetic and read back signed, so the
-// schedule keeps working when the 32-bit millisecond count wraps around.
-int32_t millisecondsSince(int32_t then) {
-  return static_cast<int32_t>(static_cast<uint32_t>(clockMs()) - static_cast<uint32_t>(then));
-}
-
 // The driver resets the system unless something is written to it within its timeout. Any byte
 // but 'V' will do: 'V' arms the magic close, which would let a crashed process stop the watchdog.
 void sendKeepAlive() {
@@ -30,6 +24,12 @@ void sendKeepAlive() {
 }
 
 }  // namespace
+
+// The difference of the wrapping clock is taken in unsigned arithmetic and read back signed, so
+// the schedule keeps working when the 32-bit millisecond count wraps around.
+bool watchdogDue(int32_t now, int32_t reference) {
+  return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(reference)) > watchdogPeriodMs;
+}
 
 int daemonize() {
   pid_t pid = fork();
@@ -51,7 +51,7 @@ int daemonize() {
 }
 
 void feedWatchdog() {
-  if (millisecondsSince(watchdogTime) <= watchdogPeriodMs) return;
+  if (!watchdogDue(clockMs(), watchdogTime)) return;
   if (watchdogDevice == watchdogNotOpened) {
     watchdogDevice = platformOpen("/dev/watchdog", O_RDWR | O_NOCTTY);
     if (watchdogDevice < 0) {

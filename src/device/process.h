@@ -13,6 +13,8 @@ int daemonize();
 
 // Opens the watchdog on the first due call and keeps it alive; does nothing within 20 s.
 void feedWatchdog();
+// More than 20000 ms lie between reference and now, also across the wrap of the 32-bit clock.
+bool watchdogDue(int32_t now, int32_t reference);
 
 // Request 0x8004540B of the PWM driver with argument handed through; 100 without the device.
 int pwmRequest(void* argument);
