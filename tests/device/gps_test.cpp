@@ -92,6 +92,12 @@ class GpsFeedTest : public ::testing::Test {
     writer = open(sim.path("/var/run/gpsfeed").c_str(), O_WRONLY | O_NONBLOCK);
     ASSERT_GE(writer, 0);
   }
+  // The feed as a FIFO that the reader has opened, with a writer attached.
+  void connectFeed() {
+    sim.makeFifo("/var/run/gpsfeed");
+    readGpsAltitude();
+    openWriter();
+  }
   void send(const std::string& bytes) {
     ASSERT_EQ(write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
@@ -110,9 +116,7 @@ TEST_F(GpsFeedTest, FifoWithoutWriterOpensWithoutWaiting) {
 }
 
 TEST_F(GpsFeedTest, PendingSentenceIsReadAndKeptWhileNothingFollows) {
-  sim.makeFifo("/var/run/gpsfeed");
-  readGpsAltitude();
-  openWriter();
+  connectFeed();
   send(ggaWithAltitude("545.4"));
   EXPECT_DOUBLE_EQ(readGpsAltitude(), 545.4);
   const int feed = gpsFeed;
@@ -129,9 +133,7 @@ TEST_F(GpsFeedTest, PendingSentenceIsReadAndKeptWhileNothingFollows) {
 }
 
 TEST_F(GpsFeedTest, EndOfDataKeepsFeedAndAltitude) {
-  sim.makeFifo("/var/run/gpsfeed");
-  readGpsAltitude();
-  openWriter();
+  connectFeed();
   send(ggaWithAltitude("10.5"));
   EXPECT_DOUBLE_EQ(readGpsAltitude(), 10.5);
   close(writer);
@@ -151,12 +153,10 @@ TEST_F(GpsFeedTest, MissingFeedKeepsAltitudeAndLeavesStandardInputAlone) {
 }
 
 TEST_F(GpsFeedTest, FeedOnDescriptorZeroIsRead) {
-  sim.makeFifo("/var/run/gpsfeed");
   const int savedInput = dup(0);
   close(0);
-  readGpsAltitude();
+  connectFeed();
   EXPECT_EQ(gpsFeed, 0);
-  openWriter();
   send(ggaWithAltitude("42.0"));
   const double altitude = readGpsAltitude();
   close(gpsFeed);
