@@ -1,1 +1,383 @@
-// placeholder until the module is written
+#include "display/image.h"
+
+#include "device/log.h"
+#include "display/framebuffer.h"
+#include "platform/platform.h"
+
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+Image currentImage = {nullptr, 0, 0};
+uint8_t* blitTarget = nullptr;
+
+namespace {
+
+constexpr uint32_t bmpHeadersLength = 54;  // BITMAPFILEHEADER and a 40-byte BITMAPINFOHEADER
+constexpr uint16_t keyBit = 0x20;
+
+// The buffer of the last successful load and the words it holds: a picture drawn from it is
+// never read past its end, whatever width and height the caller put into currentImage.
+const uint16_t* loadedPixels = nullptr;
+int64_t loadedWords = 0;
+
+enum class FileFault { None, OutsideDataDirectory, NameTooLong, Open, NotRegular, UnknownLength, TooLarge };
+
+__attribute__((format(printf, 1, 2))) void logFormatted(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(scratchText, sizeof scratchText, format, arguments);
+  va_end(arguments);
+  logMessage(scratchText);
+}
+
+// Picture names come from a settings file: they stay below the data directory.
+bool leadsOutsideDataDirectory(const char* name) {
+  if (name[0] == '/') return true;
+  for (const char* part = name;;) {
+    const char* slash = std::strchr(part, '/');
+    const size_t length = slash ? static_cast<size_t>(slash - part) : std::strlen(part);
+    if (length == 2 && part[0] == '.' && part[1] == '.') return true;
+    if (!slash) return false;
+    part = slash + 1;
+  }
+}
+
+// Opens a file of the data directory for reading and finds its length. The open never waits (a
+// FIFO without a writer) and only a regular file is accepted, so that no setting can make the
+// loader hang on a pipe or read a device. name gets a copy of the requested name, since the
+// caller's text may live in scratchText.
+FileFault openDataFile(const char* requested, char (&name)[sizeof scratchText], int& fd, off_t& length) {
+  const size_t nameLength = std::strlen(requested);
+  std::snprintf(name, sizeof name, "%s", requested);
+  if (nameLength >= sizeof name) return FileFault::NameTooLong;
+  if (leadsOutsideDataDirectory(name)) return FileFault::OutsideDataDirectory;
+  const int pathLength = std::snprintf(scratchText, sizeof scratchText, "%s%s", dataDirectory, name);
+  if (pathLength < 0 || static_cast<size_t>(pathLength) >= sizeof scratchText) return FileFault::NameTooLong;
+  char path[sizeof scratchText];
+  std::memcpy(path, scratchText, static_cast<size_t>(pathLength) + 1);
+
+  fd = platformOpen(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return FileFault::Open;
+  FileFault fault = FileFault::None;
+  struct stat status;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    fault = FileFault::NotRegular;
+  } else {
+    length = lseek(fd, 0, SEEK_END);
+    if (length < 0 || lseek(fd, 0, SEEK_SET) != 0)
+      fault = FileFault::UnknownLength;
+    else if (length >= INT_MAX)
+      fault = FileFault::TooLarge;
+  }
+  if (fault != FileFault::None) platformClose(fd);
+  return fault;
+}
+
+void logFileFault(FileFault fault, const char* name) {
+  switch (fault) {
+    case FileFault::None:
+      break;
+    case FileFault::OutsideDataDirectory:
+      logFormatted("%s: Name leads outside the data directory!", name);
+      break;
+    case FileFault::NameTooLong:
+      logFormatted("%s: Name is too long!", name);
+      break;
+    case FileFault::Open:
+      logFormatted("%s: Can't open file!", name);
+      break;
+    case FileFault::NotRegular:
+      logFormatted("%s: Not a regular file!", name);
+      break;
+    case FileFault::UnknownLength:
+      logFormatted("%s: Can't find the length of the file!", name);
+      break;
+    case FileFault::TooLarge:
+      logFormatted("%s: File too large!", name);
+      break;
+  }
+}
+
+void logBmpFault(BmpFault fault, const char* name, const BmpHeader& header, int badIndex) {
+  switch (fault) {
+    case BmpFault::None:
+      break;
+    case BmpFault::NotBmp:
+      logFormatted("%s: Doesn't look like a BMP-file...?", name);
+      break;
+    case BmpFault::ShortHeader:
+      logFormatted("%s: File too short for a BMP header!", name);
+      break;
+    case BmpFault::Depth:
+      logFormatted("%s: This depth is not supportet, use 8 or 24 bit!", name);
+      break;
+    case BmpFault::Compressed:
+      logFormatted("%s: Compressed bmps are not supportet!", name);
+      break;
+    case BmpFault::BadSize:
+      logFormatted("%s: Size %i x %i has no pixels or a negative width!", name, header.width, header.storedHeight);
+      break;
+    case BmpFault::TooLarge:
+      logFormatted("%s: Size %i x %i is too large!", name, header.width, header.storedHeight);
+      break;
+    case BmpFault::OffsetPastEnd:
+      logFormatted("%s: Pixel data offset %u lies past the end of the file!", name, header.dataOffset);
+      break;
+    case BmpFault::ShortRows:
+      logFormatted("%s: File ends before the last row of pixels!", name);
+      break;
+    case BmpFault::PaletteIndex:
+      logFormatted("%s: Palette index %i lies outside the palette!", name, badIndex);
+      break;
+  }
+}
+
+uint16_t read16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
+
+uint32_t read32(const uint8_t* bytes) {
+  return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+         static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+uint16_t pixelWord(uint8_t red, uint8_t green, uint8_t blue) {
+  const bool isKey = red == 255 && green == 0 && blue == 0;
+  return static_cast<uint16_t>((red >> 3) << 11 | (green >> 3) << 6 | (isKey ? 0 : keyBit) | blue >> 3);
+}
+
+// Decodes the checked file into a new pixel buffer at currentImage.
+bool decodeIntoCurrentImage(const char* name, const uint8_t* file, size_t length) {
+  BmpHeader header;
+  BmpFault fault = readBmpHeader(file, length, header);
+  if (fault != BmpFault::None) {
+    logBmpFault(fault, name, header, 0);
+    return false;
+  }
+  const Image previous = currentImage;
+  currentImage.width = header.width;
+  currentImage.height = header.height;
+  // The buffer always holds 16-bit words, whatever the display's depth (checked to fit an int).
+  const int bufferBytes = header.width * header.height * 2 + 1;
+  uint16_t* pixels = static_cast<uint16_t*>(std::malloc(static_cast<size_t>(bufferBytes)));
+  currentImage.pixels = pixels;
+  if (!pixels) {
+    logFormatted("%s: Got NULL while trying to allocate %i bytes for image-buffer!", name, bufferBytes);
+    return false;
+  }
+  int badIndex = 0;
+  fault = decodeBmpPixels(file, header, pixels, badIndex);
+  if (fault != BmpFault::None) {
+    std::free(pixels);
+    currentImage = previous;
+    logBmpFault(fault, name, header, badIndex);
+    return false;
+  }
+  loadedPixels = pixels;
+  loadedWords = static_cast<int64_t>(header.width) * header.height;
+  return true;
+}
+
+// Words of currentImage that a drawing may read.
+int64_t currentImageWords() {
+  if (!currentImage.pixels || currentImage.width <= 0 || currentImage.height <= 0) return 0;
+  int64_t words = static_cast<int64_t>(currentImage.width) * currentImage.height;
+  if (currentImage.pixels == loadedPixels && loadedWords < words) words = loadedWords;
+  return words;
+}
+
+bool sourceInsidePicture(int stride, int srcX, int srcY, int srcW, int srcH) {
+  if (stride <= 0 || srcX < 0 || srcY < 0 || srcW <= 0 || srcH <= 0) return false;
+  if (static_cast<int64_t>(srcX) + srcW > stride) return false;
+  const int64_t end = (static_cast<int64_t>(srcY) + srcH - 1) * stride + srcX + srcW;
+  return end <= currentImageWords();
+}
+
+// A 32-bit page gets blue, green, red and a zero byte, each component its 5 bits shifted up.
+void writePixel(uint8_t* target, uint16_t word, int bytesPerPixel) {
+  if (bytesPerPixel == 2) {
+    std::memcpy(target, &word, sizeof word);
+    return;
+  }
+  target[0] = static_cast<uint8_t>((word & 0x1F) << 3);
+  target[1] = static_cast<uint8_t>(((word >> 6) & 0x1F) << 3);
+  target[2] = static_cast<uint8_t>((word >> 11) << 3);
+  target[3] = 0;
+}
+
+}  // namespace
+
+BmpFault readBmpHeader(const uint8_t* file, size_t length, BmpHeader& header) {
+  header = BmpHeader{};
+  if (length < 2 || file[0] != 'B' || file[1] != 'M') return BmpFault::NotBmp;
+  if (length < bmpHeadersLength) return BmpFault::ShortHeader;
+  header.bitsPerPixel = read16(file + 28);
+  if (header.bitsPerPixel != 8 && header.bitsPerPixel != 24) return BmpFault::Depth;
+  if (read32(file + 30) != 0) return BmpFault::Compressed;
+
+  header.width = static_cast<int32_t>(read32(file + 18));
+  header.storedHeight = static_cast<int32_t>(read32(file + 22));
+  if (header.width <= 0 || header.storedHeight == 0) return BmpFault::BadSize;
+  const int64_t rows = header.storedHeight < 0 ? -static_cast<int64_t>(header.storedHeight) : header.storedHeight;
+  if (static_cast<int64_t>(header.width) * rows * 2 + 1 > INT_MAX) return BmpFault::TooLarge;
+  header.height = static_cast<int>(rows);
+
+  header.dataOffset = read32(file + 10);
+  if (header.dataOffset > length) return BmpFault::OffsetPastEnd;
+  header.paletteCount = header.dataOffset > bmpHeadersLength ? (header.dataOffset - bmpHeadersLength) / 4 : 0;
+  const int64_t bytesPerPixel = header.bitsPerPixel / 8;
+  header.rowLength = (header.width * bytesPerPixel + 3) / 4 * 4;
+  // The padding of the last row is not read, so a file that leaves it out is still whole.
+  const int64_t end = header.dataOffset + header.rowLength * (rows - 1) + header.width * bytesPerPixel;
+  if (end > static_cast<int64_t>(length)) return BmpFault::ShortRows;
+  return BmpFault::None;
+}
+
+BmpFault decodeBmpPixels(const uint8_t* file, const BmpHeader& header, uint16_t* pixels, int& badIndex) {
+  const uint8_t* palette = file + bmpHeadersLength;
+  for (int r = 0; r < header.height; ++r) {
+    const uint8_t* stored = file + header.dataOffset + r * header.rowLength;
+    const int row = header.storedHeight > 0 ? header.height - 1 - r : r;
+    uint16_t* out = pixels + static_cast<int64_t>(row) * header.width;
+    for (int x = 0; x < header.width; ++x) {
+      const uint8_t* bgr = stored + 3 * x;
+      if (header.bitsPerPixel == 8) {
+        const int index = stored[x];
+        if (index >= header.paletteCount) {
+          badIndex = index;
+          return BmpFault::PaletteIndex;
+        }
+        bgr = palette + 4 * index;
+      }
+      out[x] = pixelWord(bgr[2], bgr[1], bgr[0]);
+    }
+  }
+  return BmpFault::None;
+}
+
+bool loadBmp(const char* requestedName) {
+  char name[sizeof scratchText];
+  int fd = -1;
+  off_t length = 0;
+  const FileFault fault = openDataFile(requestedName, name, fd, length);
+  if (fault != FileFault::None) {
+    logFileFault(fault, name);
+    return false;
+  }
+  // Exactly the file's bytes, so that a read past the end is a read past the buffer.
+  const size_t bufferBytes = length > 0 ? static_cast<size_t>(length) : 1;
+  uint8_t* file = static_cast<uint8_t*>(std::malloc(bufferBytes));
+  if (!file) {
+    platformClose(fd);
+    logFormatted("%s: Got NULL while trying to allocate %i bytes for read-file!", name, static_cast<int>(bufferBytes));
+    return false;
+  }
+  const ssize_t got = read(fd, file, static_cast<size_t>(length));
+  platformClose(fd);
+  bool loaded = false;
+  if (got != length)
+    logFormatted("%s: Unexpected end of file! Requested %i bytes, got %i.", name, static_cast<int>(length),
+                 static_cast<int>(got));
+  else
+    loaded = decodeIntoCurrentImage(name, file, static_cast<size_t>(length));
+  std::free(file);
+  return loaded;
+}
+
+bool loadRawImage(const char* requestedName) {
+  char name[sizeof scratchText];
+  int fd = -1;
+  off_t length = 0;
+  if (openDataFile(requestedName, name, fd, length) != FileFault::None) {
+    logMessage("Error opening image!");
+    return false;
+  }
+  uint8_t* buffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(length) + 1));
+  currentImage.pixels = reinterpret_cast<uint16_t*>(buffer);
+  if (!buffer) {
+    logMessage("Memory-allocation for file returned NULL");
+    platformClose(fd);
+    return false;
+  }
+  const ssize_t got = read(fd, buffer, static_cast<size_t>(length));
+  platformClose(fd);
+  if (got != length) return false;
+  loadedPixels = currentImage.pixels;
+  loadedWords = length / 2;
+  return true;
+}
+
+void drawImage(int stride, int srcX, int srcY, int srcW, int srcH, int x0, int y0, int x1, int y1, bool keyed) {
+  const int bitsPerPixel = static_cast<int>(fbVarInfo.bits_per_pixel);
+  if (!blitTarget || (bitsPerPixel != 16 && bitsPerPixel != 32)) return;
+  if (!sourceInsidePicture(stride, srcX, srcY, srcW, srcH)) return;
+  const int bytesPerPixel = bitsPerPixel / 8;
+  const int panelWidth = static_cast<int>(fbVarInfo.xres);
+  const int panelHeight = static_cast<int>(fbVarInfo.yres);
+  const int pageRow = drawRowOffset();
+  if ((static_cast<int64_t>(pageRow) + panelHeight) * panelWidth * bytesPerPixel > fbMemoryLength) return;
+
+  Point p1 = mapToPhysical(x0, y0, virtualWidth, virtualHeight, panelWidth, panelHeight);
+  Point p2 = mapToPhysical(x1, y1, virtualWidth, virtualHeight, panelWidth, panelHeight);
+  double a = srcX;
+  double b = static_cast<double>(srcX) + srcW - 1;
+  double c = srcY;
+  double d = static_cast<double>(srcY) + srcH - 1;
+  if (p1.x > p2.x) {
+    std::swap(p1.x, p2.x);
+    std::swap(a, b);
+  }
+  if (p1.y > p2.y) {
+    std::swap(p1.y, p2.y);
+    std::swap(c, d);
+  }
+  if (p1.x == p2.x || p1.y == p2.y) return;
+  const double columns = static_cast<double>(p2.x) - p1.x;
+  const double rows = static_cast<double>(p2.y) - p1.y;
+  // u advances along a physical row, v from row to row; with the quarter turn a physical row
+  // runs down a source column.
+  double uStart = rotate90 ? d : a;
+  const double uStep = rotate90 ? (c - d) / columns : (b - a) / columns;
+  double v = rotate90 ? b : c;
+  const double vStep = rotate90 ? (a - b) / rows : (d - c) / rows;
+
+  const int firstX = p1.x > 0 ? p1.x : 0;
+  const int endX = p2.x < panelWidth ? p2.x : panelWidth;
+  const int firstY = p1.y > 0 ? p1.y : 0;
+  const int endY = p2.y < panelHeight ? p2.y : panelHeight;
+  if (firstX >= endX || firstY >= endY) return;
+  // Columns and rows off the panel still advance the walk, so that every pixel on it samples
+  // exactly the source pixel it would sample unclipped.
+  for (int x = p1.x; x < firstX; ++x) uStart += uStep;
+  for (int y = p1.y; y < firstY; ++y) v += vStep;
+
+  const uint16_t* source = currentImage.pixels;
+  const uint64_t sourceWords = static_cast<uint64_t>(currentImageWords());
+  for (int y = firstY; y < endY; ++y) {
+    uint8_t* target = blitTarget + ((static_cast<int64_t>(y) + pageRow) * panelWidth + firstX) * bytesPerPixel;
+    double u = uStart;
+    for (int x = firstX; x < endX; ++x, target += bytesPerPixel, u += uStep) {
+      const int64_t along = static_cast<int>(u + 0.5);
+      const int64_t across = static_cast<int>(v + 0.5);
+      const uint64_t index = static_cast<uint64_t>(rotate90 ? along * stride + across : across * stride + along);
+      if (index >= sourceWords) continue;  // only the rounding of a very long walk could get here
+      const uint16_t word = source[index];
+      if (keyed && !(word & keyBit)) continue;
+      writePixel(target, word, bytesPerPixel);
+    }
+    v += vStep;
+  }
+}
+
+void drawImageOpaque(int stride, int srcX, int srcY, int srcW, int srcH, int x0, int y0, int x1, int y1) {
+  drawImage(stride, srcX, srcY, srcW, srcH, x0, y0, x1, y1, false);
+}
+
+void drawImageKeyed(int stride, int srcX, int srcY, int srcW, int srcH, int x0, int y0, int x1, int y1) {
+  drawImage(stride, srcX, srcY, srcW, srcH, x0, y0, x1, y1, true);
+}
