@@ -1,0 +1,121 @@
+#include "simdev/sim_touch.h"
+
+#include "display/framebuffer.h"
+#include "input/touch.h"
+#include "sim_root.h"
+#include "touch_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ostream>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Sample {
+  int pressure;
+  int x;
+  int y;
+};
+
+bool operator==(const Sample& a, const Sample& b) { return a.pressure == b.pressure && a.x == b.x && a.y == b.y; }
+
+std::ostream& operator<<(std::ostream& out, const Sample& s) {
+  return out << "(" << s.pressure << ", " << s.x << ", " << s.y << ")";
+}
+
+std::vector<Sample> readSamples() {
+  std::vector<Sample> samples;
+  while (readTouch()) samples.push_back({touchSample.pressure, touchSample.x, touchSample.y});
+  return samples;
+}
+
+class SimTouchTest : public TouchFixture {};
+
+struct ScreenCase {
+  uint32_t xres;
+  uint32_t yres;
+  bool quarterTurn;
+  TouchCalibration calibration;
+};
+
+const ScreenCase screens[] = {
+    {480, 272, false, simDefaultCalibration},
+    {240, 320, true, simDefaultCalibration},
+    {480, 272, false, {-300, 2900, 100, -3100}},
+};
+
+TEST(SimRawReadingTest, EveryDisplayPositionIsReached) {
+  for (const ScreenCase& screen : screens) {
+    const TouchSpans spans = touchSpans(screen.xres, screen.yres, screen.quarterTurn);
+    const TouchCalibration& c = screen.calibration;
+    for (int x = 0; x <= spans.x; ++x)
+      ASSERT_EQ(calibrateAxis(simRawReading(x, c.rawX0, c.rawX1, spans.x), c.rawX0, c.rawX1, spans.x), x)
+          << "span " << spans.x << ", rawX0 " << c.rawX0;
+    for (int y = 0; y <= spans.y; ++y)
+      ASSERT_EQ(calibrateAxis(simRawReading(y, c.rawY0, c.rawY1, spans.y), c.rawY0, c.rawY1, spans.y), y)
+          << "span " << spans.y << ", rawY0 " << c.rawY0;
+  }
+}
+
+TEST(SimRawReadingTest, CoarsePanelGetsTheNearestReading) {
+  // 20 readings over 450 pixels: most positions fall between two readings.
+  const int reached = calibrateAxis(simRawReading(200, 40, 20, 480), 40, 20, 480);
+  EXPECT_LE(std::abs(reached - 200), 12);
+  EXPECT_EQ(calibrateAxis(simRawReading(-50, 40, 20, 480), 40, 20, 480), 0);
+}
+
+TEST_F(SimTouchTest, EventPenSessionArrivesAtTheAskedPositions) {
+  for (const ScreenCase& screen : screens) {
+    SimRoot root;
+    fbVarInfo.xres = screen.xres;
+    fbVarInfo.yres = screen.yres;
+    rotate90 = screen.quarterTurn;
+    ASSERT_TRUE(writeSimCalibration(root.root(), screen.calibration));
+    SimTouchWriter pen(root.root(),
+                       simTouchScreen(SimTouchDriver::Event, screen.xres, screen.yres, rotate90, screen.calibration));
+    ASSERT_TRUE(pen.isOpen());
+    ASSERT_TRUE(openTouch());
+    ASSERT_TRUE(touchIsEventDevice);
+
+    pen.penDown(100, 50);
+    pen.penMove(120, 70);
+    pen.penUp();
+    const std::vector<Sample> expected = {{255, 100, 50}, {255, 120, 50}, {255, 120, 70}, {0, 120, 70}};
+    EXPECT_EQ(readSamples(), expected) << screen.xres << "x" << screen.yres;
+    closeTouch();
+  }
+}
+
+TEST_F(SimTouchTest, CharacterPenSessionAndNoEndOfStreamBetweenTaps) {
+  SimTouchWriter pen(sim.root(), simTouchScreen(SimTouchDriver::Character, 480, 272, false));
+  ASSERT_TRUE(pen.isOpen());
+  ASSERT_TRUE(openTouch());
+  ASSERT_FALSE(touchIsEventDevice);
+
+  pen.tap(10, 20);
+  pen.penDown(30, 40);
+  pen.penMove(31, 41);
+  pen.penUp();
+  const std::vector<Sample> expected = {{255, 10, 20}, {0, 10, 20}, {255, 30, 40}, {255, 31, 41}, {0, 31, 41}};
+  EXPECT_EQ(readSamples(), expected);
+
+  char byte;
+  EXPECT_EQ(read(touchDevice, &byte, 1), -1);
+  EXPECT_EQ(errno, EAGAIN);
+}
+
+TEST_F(SimTouchTest, PreparedFileReplaysRecords) {
+  const SimTouchScreen screen = simTouchScreen(SimTouchDriver::Event, 480, 272, false);
+  ASSERT_TRUE(writeSimCalibration(sim.root(), screen.calibration));
+  ASSERT_TRUE(writeSimTouchFile(sim.root(), SimTouchDriver::Event,
+                                simPenDown(screen, 479, 271) + simPenUp(screen, 0, 0) + simPenDown(screen, 0, 0)));
+  ASSERT_TRUE(openTouch());
+  const std::vector<Sample> expected = {{255, 479, 271}, {0, 479, 271}, {255, 0, 0}};
+  EXPECT_EQ(readSamples(), expected);
+}
+
+}  // namespace

@@ -1,0 +1,332 @@
+#include "input/touch.h"
+
+#include "display/framebuffer.h"
+#include "simdev/sim_touch.h"
+#include "sim_root.h"
+#include "touch_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr TouchCalibration calibration = {3900, 200, 3800, 250};
+
+std::string calibrationBytes(const TouchCalibration& c) { return std::string(reinterpret_cast<const char*>(&c), 16); }
+
+std::string absX(int32_t raw) { return inputEventRecord(eventAbsolute, absoluteX, raw); }
+std::string absY(int32_t raw) { return inputEventRecord(eventAbsolute, absoluteY, raw); }
+std::string button(int32_t value) { return inputEventRecord(eventKey, buttonTouch, value); }
+
+::testing::AssertionResult sampleIs(int pressure, int x, int y) {
+  if (touchSample.pressure == pressure && touchSample.x == x && touchSample.y == y)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "sample (" << touchSample.pressure << ", " << touchSample.x << ", "
+                                       << touchSample.y << "), wanted (" << pressure << ", " << x << ", " << y << ")";
+}
+
+// Tells whether a file was opened while it was watched.
+class OpenWatch {
+ public:
+  explicit OpenWatch(const std::string& path) : descriptor_(inotify_init1(IN_NONBLOCK)) {
+    watching_ = inotify_add_watch(descriptor_, path.c_str(), IN_OPEN) >= 0;
+  }
+  ~OpenWatch() { close(descriptor_); }
+  bool watching() const { return watching_; }
+  bool opened() const {
+    char events[4096];
+    return read(descriptor_, events, sizeof events) > 0;
+  }
+
+ private:
+  int descriptor_;
+  bool watching_ = false;
+};
+
+// The device as a FIFO kept open for writing, as a driver holds it, and opened by the game.
+SimTouchWriter openDevice(const SimRoot& root, SimTouchDriver driver) {
+  if (!root.exists(simTouchDevice(driver))) root.makeFifo(simTouchDevice(driver));
+  if (driver == SimTouchDriver::Event) writeSimCalibration(root.root(), calibration);
+  SimTouchWriter writer(root.root(), simTouchScreen(driver, fbVarInfo.xres, fbVarInfo.yres, rotate90, calibration));
+  EXPECT_TRUE(writer.isOpen());
+  EXPECT_TRUE(openTouch());
+  return writer;
+}
+
+class TouchTest : public TouchFixture {
+ protected:
+  SimTouchWriter openDevice(SimTouchDriver driver) { return ::openDevice(sim, driver); }
+};
+
+TEST_F(TouchTest, EventDriverReportsOnceBothAxesArrivedThenEveryAxis) {
+  SimTouchWriter device = openDevice(SimTouchDriver::Event);
+  ASSERT_TRUE(touchIsEventDevice);
+
+  device.write(button(1) + absX(calibration.rawX1));
+  EXPECT_FALSE(readTouch());
+  EXPECT_TRUE(sampleIs(255, 15, -1));
+  device.write(inputEventRecord(0, 0, 0) + absY(calibration.rawY0));
+  ASSERT_TRUE(readTouch());
+  EXPECT_TRUE(sampleIs(255, 15, 257));
+
+  device.write(absX(calibration.rawX0));
+  ASSERT_TRUE(readTouch());
+  EXPECT_TRUE(sampleIs(255, 465, 257));
+  device.write(absY(calibration.rawY1));
+  ASSERT_TRUE(readTouch());
+  EXPECT_TRUE(sampleIs(255, 465, 15));
+  EXPECT_FALSE(readTouch());
+}
+
+TEST_F(TouchTest, PenUpKeepsTheLastPosition) {
+  SimTouchWriter device = openDevice(SimTouchDriver::Event);
+  device.write(button(1) + absX(calibration.rawX1) + absY(calibration.rawY0) + button(0));
+  ASSERT_TRUE(readTouch());
+  ASSERT_TRUE(readTouch());
+  EXPECT_TRUE(sampleIs(0, 15, 257));
+
+  // A pen-down with no position before the lift leaves both axes unknown.
+  device.write(button(1) + button(0));
+  ASSERT_TRUE(readTouch());
+  EXPECT_TRUE(sampleIs(0, -1, -1));
+}
+
+TEST_F(TouchTest, AxisBeforeAnyPenDownIsASampleAtOnce) {
+  SimTouchWriter device = openDevice(SimTouchDriver::Event);
+  device.write(absX(calibration.rawX0));
+  ASSERT_TRUE(readTouch());
+  EXPECT_TRUE(sampleIs(0, 465, 0));
+}
+
+TEST_F(TouchTest, OnlyThePenRecordsCount) {
+  SimTouchWriter device = openDevice(SimTouchDriver::Event);
+  device.write(button(1) + inputEventRecord(eventAbsolute, 24, 900) + inputEventRecord(eventKey, 331, 0) +
+               inputEventRecord(2, absoluteX, 500) + absX(calibration.rawX1) + absY(calibration.rawY1));
+  ASSERT_TRUE(readTouch());
+  EXPECT_TRUE(sampleIs(255, 15, 15));
+}
+
+struct AxisCase {
+  int32_t value;
+  int32_t c0;
+  int32_t c1;
+  int span;
+  int expected;
+};
+
+TEST(CalibrateAxisTest, EndsMarginsAndClamping) {
+  const AxisCase cases[] = {
+      {200, 200, 3900, 480, 465},    // c0 gives A - 15
+      {3900, 200, 3900, 480, 15},    // c1 gives 15
+      {2050, 200, 3900, 480, 240},   // the middle
+      {9000, 200, 3900, 480, 0},     // far beyond c1
+      {-9000, 200, 3900, 480, 480},  // far below c0
+      {3900, 3900, 200, 272, 257},   // an axis running the other way
+      {0x10000 + 200, 200, 3900, 480, 465},       // only the low 16 bits are the reading
+      {0xff00, 0, 100, 272, 272},                 // and they are signed: -256 lies below c0
+      {100, INT32_MIN, INT32_MAX, 480, 240},      // far calibration points do not overflow
+  };
+  for (const AxisCase& c : cases)
+    EXPECT_EQ(calibrateAxis(c.value, c.c0, c.c1, c.span), c.expected)
+        << "value " << c.value << ", c0 " << c.c0 << ", c1 " << c.c1 << ", span " << c.span;
+}
+
+TEST_F(TouchTest, CalibrationEndsThroughTheDevice) {
+  SimTouchWriter device = openDevice(SimTouchDriver::Event);
+  device.write(button(1) + absX(calibration.rawX0) + absY(calibration.rawY1) + absX(calibration.rawX1) +
+               absY(calibration.rawY0) + absX(-20000) + absY(20000));
+  const int expected[][2] = {{465, 15}, {15, 15}, {15, 257}, {0, 257}, {0, 272}};
+  for (const auto& position : expected) {
+    ASSERT_TRUE(readTouch());
+    EXPECT_TRUE(sampleIs(255, position[0], position[1]));
+  }
+}
+
+struct CalibrationFileCase {
+  const char* name;
+  std::string bytes;
+  bool accepted;
+};
+
+TEST_F(TouchTest, CalibrationFileNeedsSixteenBytesAndTwoSpans) {
+  const std::string whole = calibrationBytes(calibration);
+  const CalibrationFileCase cases[] = {
+      {"16 bytes", whole, true},
+      {"17 bytes", whole + "x", true},
+      {"15 bytes", whole.substr(0, 15), false},
+      {"empty", "", false},
+      {"no x span", calibrationBytes({500, 500, 3800, 250}), false},
+      {"no y span", calibrationBytes({3900, 200, -7, -7}), false},
+  };
+  sim.makeFifo("/dev/input/event0");
+  for (const CalibrationFileCase& c : cases) {
+    sim.remove("/mnt/sdcard/Tarnok/Debug.log");
+    sim.writeFile("/mnt/flash/sysfile/cal", c.bytes);
+    touchCalibration = {};
+    EXPECT_EQ(openTouch(), c.accepted) << c.name;
+    if (c.accepted) {
+      EXPECT_EQ(std::memcmp(&touchCalibration, &calibration, sizeof calibration), 0) << c.name;
+      EXPECT_TRUE(touchIsEventDevice) << c.name;
+      EXPECT_EQ(sim.log(), "") << c.name;
+    } else {
+      EXPECT_EQ(touchDevice, -1) << c.name;
+      EXPECT_EQ(sim.log(), "### Error reading calibration file!\n") << c.name;
+    }
+    closeTouch();
+  }
+}
+
+TEST_F(TouchTest, MissingCalibrationFileClosesTheEventDevice) {
+  sim.makeFifo("/dev/input/event0");
+  EXPECT_FALSE(openTouch());
+  EXPECT_EQ(touchDevice, -1);
+  EXPECT_EQ(sim.log(), "### Error reading calibration file!\n");
+}
+
+TEST_F(TouchTest, NoDeviceAtAll) {
+  EXPECT_FALSE(openTouch());
+  EXPECT_EQ(touchDevice, -1);
+  EXPECT_EQ(sim.log(), "### Error opening ts!\n");
+  EXPECT_FALSE(readTouch());
+}
+
+struct SplitCase {
+  SimTouchDriver driver;
+  std::string firstPiece;
+  std::string secondPiece;
+  bool firstPieceIsNoRecord;
+  TouchSample expected;
+};
+
+TEST_F(TouchTest, RecordSplitAcrossTwoWritesIsCompletedNotDropped) {
+  const std::string down = button(1) + absX(calibration.rawX1) + absY(calibration.rawY0);
+  const std::string charRecord = touchRecord(300, -3, 5000).substr(0, 6) + std::string("\x09\x00", 2);
+  const SplitCase cases[] = {
+      {SimTouchDriver::Character, charRecord.substr(0, 3), charRecord.substr(3), true, {300, -3, 5000, 9}},
+      {SimTouchDriver::Character, charRecord.substr(0, 7), charRecord.substr(7), true, {300, -3, 5000, 9}},
+      {SimTouchDriver::Event, down.substr(0, 7), down.substr(7), true, {255, 15, 257, 0}},
+      {SimTouchDriver::Event, down.substr(0, 40), down.substr(40), false, {255, 15, 257, 0}},
+  };
+  for (const SplitCase& c : cases) {
+    SimRoot root;
+    SimTouchWriter device = ::openDevice(root, c.driver);
+    const TouchSample before = {77, 66, 55, 0};
+    touchSample = before;
+    device.write(c.firstPiece);
+    EXPECT_FALSE(readTouch());
+    if (c.firstPieceIsNoRecord) {
+      EXPECT_EQ(std::memcmp(&touchSample, &before, 8), 0) << c.firstPiece.size();
+    }
+    device.write(c.secondPiece);
+    ASSERT_TRUE(readTouch()) << c.firstPiece.size();
+    EXPECT_EQ(std::memcmp(&touchSample, &c.expected, 8), 0) << c.firstPiece.size();
+
+    // The stream stays in step: the next record is read whole.
+    device.write(c.driver == SimTouchDriver::Character ? touchRecord(0, 1, 2) : button(0));
+    ASSERT_TRUE(readTouch());
+    EXPECT_EQ(touchSample.pressure, 0);
+    EXPECT_FALSE(readTouch());
+    closeTouch();
+  }
+}
+
+TEST_F(TouchTest, WithTheCharacterDeviceTheEventDeviceAndCalibrationAreNeverOpened) {
+  sim.makeFifo("/dev/ts");
+  sim.makeFifo("/dev/input/event0");
+  writeSimCalibration(sim.root(), calibration);
+  const OpenWatch event(sim.path("/dev/input/event0"));
+  const OpenWatch calibrationFile(sim.path("/mnt/flash/sysfile/cal"));
+  const OpenWatch characterDevice(sim.path("/dev/ts"));
+  ASSERT_TRUE(event.watching() && calibrationFile.watching() && characterDevice.watching());
+
+  ASSERT_TRUE(openTouch());
+  EXPECT_FALSE(touchIsEventDevice);
+  EXPECT_TRUE(characterDevice.opened());
+  EXPECT_FALSE(event.opened());
+  EXPECT_FALSE(calibrationFile.opened());
+}
+
+TEST_F(TouchTest, SecondOpenKeepsTheDeviceAndReadsNothing) {
+  SimTouchWriter device = openDevice(SimTouchDriver::Event);
+  const int first = touchDevice;
+  const OpenWatch calibrationFile(sim.path("/mnt/flash/sysfile/cal"));
+  sim.remove("/dev/input/event0");
+  EXPECT_TRUE(openTouch());
+  EXPECT_EQ(touchDevice, first);
+  EXPECT_FALSE(calibrationFile.opened());
+  EXPECT_EQ(sim.log(), "");
+}
+
+TEST_F(TouchTest, CloseDrainsAndLeavesNothingToRead) {
+  closeTouch();
+  EXPECT_EQ(touchDevice, -1);
+
+  SimTouchWriter device = openDevice(SimTouchDriver::Character);
+  device.write(touchRecord(255, 10, 20) + touchRecord(0, 30, 40));
+  closeTouch();
+  EXPECT_EQ(touchDevice, -1);
+  EXPECT_TRUE(sampleIs(0, 30, 40));
+  device.write(touchRecord(255, 1, 1));
+  EXPECT_FALSE(readTouch());
+  EXPECT_EQ(drainTouch(), 0);
+
+  ASSERT_TRUE(openTouch());
+  EXPECT_EQ(drainTouch(), 1);
+  EXPECT_TRUE(sampleIs(255, 1, 1));
+}
+
+// The main loop's mapping of a sample to the virtual screen.
+Point tapOf(const TouchSample& sample) {
+  const double width = rotate90 ? fbVarInfo.yres : fbVarInfo.xres;
+  const double height = rotate90 ? fbVarInfo.xres : fbVarInfo.yres;
+  return {static_cast<int>((sample.x + 0.5) * virtualWidth / width),
+          static_cast<int>((sample.y + 0.5) * virtualHeight / height)};
+}
+
+struct PanelCase {
+  uint32_t xres;
+  uint32_t yres;
+  bool quarterTurn;
+};
+
+TEST_F(TouchTest, FarCornerReachesTheExitPictureOnEveryPanel) {
+  const PanelCase panels[] = {{480, 272, false}, {240, 320, true}, {272, 480, true}, {320, 240, false}};
+  for (const PanelCase& panel : panels) {
+    SimRoot root;
+    fbVarInfo.xres = panel.xres;
+    fbVarInfo.yres = panel.yres;
+    rotate90 = panel.quarterTurn;
+    SimTouchWriter device = ::openDevice(root, SimTouchDriver::Event);
+    device.write(button(1) + absX(calibration.rawX0) + absY(calibration.rawY0));
+    ASSERT_TRUE(readTouch());
+    const Point tap = tapOf(touchSample);
+    EXPECT_TRUE(tap.x >= 376 && tap.x <= 398 && tap.y >= 232 && tap.y <= 254)
+        << panel.xres << "x" << panel.yres << (panel.quarterTurn ? " turned" : "") << ": sample ("
+        << touchSample.x << ", " << touchSample.y << ") taps (" << tap.x << ", " << tap.y << ")";
+    closeTouch();
+  }
+}
+
+TEST_F(TouchTest, CharacterDeviceSamplesIgnoreTheTurn) {
+  fbVarInfo.xres = 240;
+  fbVarInfo.yres = 320;
+  rotate90 = true;
+  SimTouchWriter device = openDevice(SimTouchDriver::Character);
+  device.write(touchRecord(200, 239, 319));
+  ASSERT_TRUE(readTouch());
+  EXPECT_TRUE(sampleIs(200, 239, 319));
+}
+
+TEST_F(TouchTest, MapToVirtualUsesThePanelSize) {
+  touchSample = {255, 479, 271, 0};
+  mapTouchToVirtual();
+  EXPECT_EQ(touchVirtualX, 399);
+  EXPECT_EQ(touchVirtualY, 255);
+}
+
+}  // namespace
