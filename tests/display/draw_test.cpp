@@ -1,0 +1,328 @@
+#include "display/draw.h"
+
+#include "display/framebuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Pixels = std::set<std::pair<int, int>>;
+
+// A page in ordinary memory standing in for the mapped framebuffer, so the drawing can be checked
+// byte by byte without a device.
+class MemoryPage {
+ public:
+  MemoryPage(int width, int height, int bitsPerPixel, int pages = 1) : bytesPerPixel_(bitsPerPixel / 8) {
+    std::memset(&fbVarInfo, 0, sizeof fbVarInfo);
+    std::memset(&fbFixInfo, 0, sizeof fbFixInfo);
+    fbVarInfo.xres = fbVarInfo.xres_virtual = static_cast<uint32_t>(width);
+    fbVarInfo.yres = static_cast<uint32_t>(height);
+    fbVarInfo.yres_virtual = static_cast<uint32_t>(height * pages);
+    fbVarInfo.bits_per_pixel = static_cast<uint32_t>(bitsPerPixel);
+    fbFixInfo.line_length = static_cast<uint32_t>(width * bytesPerPixel_);
+    memory_.assign(static_cast<size_t>(fbFixInfo.line_length) * height * pages, 0);
+    fbMemory = memory_.data();
+    fbMemoryLength = static_cast<uint32_t>(memory_.size());
+    doubleBuffering = pages == 2;
+    rotate90 = rotate180 = false;
+    virtualWidth = width;
+    virtualHeight = height;
+  }
+  ~MemoryPage() {
+    fbMemory = nullptr;
+    fbMemoryLength = 0;
+    std::memset(&fbVarInfo, 0, sizeof fbVarInfo);
+    doubleBuffering = rotate90 = rotate180 = false;
+    virtualWidth = 400;
+    virtualHeight = 256;
+  }
+
+  uint8_t* at(int x, int y, int page = 0) {
+    return memory_.data() + (static_cast<size_t>(page) * fbVarInfo.yres + y) * fbFixInfo.line_length +
+           static_cast<size_t>(x) * bytesPerPixel_;
+  }
+  uint16_t word(int x, int y, int page = 0) {
+    const uint8_t* p = at(x, y, page);
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+  }
+  void setWord(int x, int y, uint16_t value, int page = 0) {
+    uint8_t* p = at(x, y, page);
+    p[0] = static_cast<uint8_t>(value & 0xFF);
+    p[1] = static_cast<uint8_t>(value >> 8);
+  }
+  std::vector<uint8_t> bytes(int x, int y) {
+    const uint8_t* p = at(x, y);
+    return std::vector<uint8_t>(p, p + bytesPerPixel_);
+  }
+  void fill(uint8_t value) { std::memset(memory_.data(), value, memory_.size()); }
+
+  // Every pixel of page 0 that no longer holds the fill byte.
+  Pixels changed(uint8_t fillValue = 0) {
+    Pixels result;
+    for (int y = 0; y < static_cast<int>(fbVarInfo.yres); ++y)
+      for (int x = 0; x < static_cast<int>(fbVarInfo.xres); ++x)
+        for (int b = 0; b < bytesPerPixel_; ++b)
+          if (at(x, y)[b] != fillValue) result.insert({x, y});
+    return result;
+  }
+  // First and last row drawn in column x, or (-1, -1).
+  std::pair<int, int> columnSpan(int x) {
+    std::pair<int, int> span{-1, -1};
+    for (int y = 0; y < static_cast<int>(fbVarInfo.yres); ++y) {
+      if (word(x, y) == 0) continue;
+      if (span.first == -1) span.first = y;
+      span.second = y;
+    }
+    return span;
+  }
+
+ private:
+  int bytesPerPixel_;
+  std::vector<uint8_t> memory_;
+};
+
+Pixels runOf(int x0, int y0, int x1, int y1) {
+  Pixels pixels;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) pixels.insert({x, y});
+  return pixels;
+}
+
+TEST(PackingTest, KeepsTheTopBitsOfEachComponent) {
+  const struct {
+    int red, green, blue;
+    uint16_t word;
+  } cases[] = {
+      {255, 255, 255, 0xFFFF}, {255, 0, 0, 0xF800}, {0, 255, 0, 0x07E0},
+      {0, 0, 255, 0x001F},     {128, 128, 128, 0x8410}, {256 + 8, -1, 7, 0x0FE0},
+  };
+  for (const auto& c : cases) {
+    MemoryPage page(8, 8, 16);
+    putPixel(3, 4, c.red, c.green, c.blue, 255);
+    EXPECT_EQ(page.word(3, 4), c.word) << c.red << "," << c.green << "," << c.blue;
+    EXPECT_EQ(*page.at(3, 4), c.word & 0xFF) << "low byte first";
+  }
+  const Rgb expanded = expandRgb565(0xFFFF);
+  EXPECT_EQ(expanded.red, 248);
+  EXPECT_EQ(expanded.green, 252);
+  EXPECT_EQ(expanded.blue, 248);
+}
+
+TEST(PutPixelTest, BlendsEachProductTruncatedOnItsOwn) {
+  const struct {
+    uint16_t below;
+    int red, green, blue, alpha;
+    uint16_t word;
+  } cases[] = {
+      {0x0000, 255, 255, 255, 128, 0x8410},  // (128, 128, 128)
+      {0xFFFF, 0, 0, 0, 128, 0x7BEF},        // (123, 125, 123)
+      {0x001F, 255, 0, 0, 64, 0x4017},       // (64, 0, 185)
+      {0x1234, 255, 255, 255, 0, 0x1234},    // nothing
+      {0x1234, 255, 255, 255, -5, 0x1234},   // nothing
+      {0x1234, 255, 0, 0, 300, 0xF800},      // opaque
+  };
+  for (const auto& c : cases) {
+    MemoryPage page(8, 8, 16);
+    page.setWord(2, 2, c.below);
+    putPixel(2, 2, c.red, c.green, c.blue, c.alpha);
+    EXPECT_EQ(page.word(2, 2), c.word) << "alpha " << c.alpha << " over " << c.below;
+  }
+}
+
+TEST(PutPixelTest, NeverWritesColumnZeroOrRowZero) {
+  MemoryPage page(16, 8, 16);
+  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 3}, {3, 0}, {-1, 3}, {16, 3}, {3, 8}, {15, 7}, {1, 1}})
+    putPixel(x, y, 255, 255, 255, 255);
+  EXPECT_EQ(page.changed(), (Pixels{{15, 7}, {1, 1}}));
+}
+
+TEST(PutPixelTest, BlendsWithTheDrawingPageNotThePageOnShow) {
+  MemoryPage page(8, 8, 16, 2);  // page 0 on show, drawing goes to page 1
+  page.setWord(4, 4, 0xFFFF, 0);
+  page.setWord(4, 4, 0x0000, 1);
+  putPixel(4, 4, 255, 255, 255, 128);
+  EXPECT_EQ(page.word(4, 4, 1), 0x8410);
+  EXPECT_EQ(page.word(4, 4, 0), 0xFFFF);
+
+  fbVarInfo.yoffset = 8;  // page 1 on show: drawing goes to page 0
+  putPixel(4, 4, 0, 0, 0, 128);
+  EXPECT_EQ(page.word(4, 4, 0), 0x7BEF);
+  EXPECT_EQ(page.word(4, 4, 1), 0x8410);
+}
+
+TEST(PutPixelTest, WritesBlueGreenRedAndZeroOnA32BitPage) {
+  MemoryPage page(8, 8, 32);
+  page.fill(0xFF);
+  putPixel(1, 1, 10, 20, 30, 255);
+  EXPECT_EQ(page.bytes(1, 1), (std::vector<uint8_t>{30, 20, 10, 0}));
+
+  putPixel(2, 2, 0, 0, 0, 128);  // over (255, 255, 255): 127 each, no 565 rounding
+  EXPECT_EQ(page.bytes(2, 2), (std::vector<uint8_t>{127, 127, 127, 0}));
+  const Rgb read = readPixel(2, 2);
+  EXPECT_EQ(read.red, 127);
+  EXPECT_EQ(read.blue, 127);
+
+  putPixel(3, 3, 200, 200, 200, 255);
+  putPixel(3, 3, 200, 200, 200, 100);  // 78 + 121: one sum of the products would give 200
+  EXPECT_EQ(page.bytes(3, 3), (std::vector<uint8_t>{199, 199, 199, 0}));
+}
+
+TEST(PutPixelTest, AddressHonoursLineLengthAndPanOffset) {
+  MemoryPage page(16, 4, 32);
+  fbVarInfo.xres = 8;  // a panel half as wide as the driver's virtual screen, panned to its right half
+  fbVarInfo.xoffset = 8;
+  putPixel(1, 2, 255, 255, 255, 255);
+  fbVarInfo.xres = 16;
+  EXPECT_EQ(page.changed(), (Pixels{{9, 2}}));
+}
+
+struct LineCase {
+  const char* name;
+  double x0, y0, x1, y1, width;
+  Pixels pixels;
+};
+
+TEST(DrawScreenLineTest, DrawsExactlyThesePixels) {
+  const LineCase cases[] = {
+      {"x-major", 10, 10, 13, 11, 1.0, {{10, 10}, {11, 10}, {12, 10}, {13, 11}}},
+      {"x-major swapped", 13, 11, 10, 10, 1.0, {{10, 10}, {11, 10}, {12, 10}, {13, 11}}},
+      {"y-major", 10, 10, 11, 14, 1.0, {{10, 10}, {10, 11}, {10, 12}, {10, 13}, {11, 14}}},
+      {"diagonal is y-major", 10, 10, 12, 12, 1.0, {{10, 10}, {11, 11}, {12, 12}}},
+      {"one point", 7, 7, 7, 7, 1.0, {{7, 7}}},
+      {"fractional start", 10.6, 10, 13.6, 10, 1.0, {{11, 10}, {12, 10}, {13, 10}, {14, 10}}},
+      {"width 0.5 is one pixel", 10, 10, 12, 10, 0.5, runOf(10, 10, 12, 10)},
+      {"width 1.5", 10, 10, 11, 10, 1.5, runOf(10, 9, 11, 10)},
+      {"width 2", 10, 10, 12, 10, 2.0, runOf(10, 9, 12, 11)},
+      {"width 2 vertical", 10, 10, 10, 12, 2.0, runOf(9, 10, 11, 12)},
+  };
+  for (const LineCase& c : cases) {
+    MemoryPage page(32, 32, 16);
+    drawScreenLine(c.x0, c.y0, c.x1, c.y1, 255, 255, 255, c.width, 255);
+    EXPECT_EQ(page.changed(), c.pixels) << c.name;
+  }
+}
+
+TEST(DrawLineTest, MapsBothEndsToThePanel) {
+  MemoryPage page(480, 272, 16);
+  virtualWidth = 400;
+  virtualHeight = 256;
+  drawLine(10, 100, 20, 100, 255, 255, 255, 1.0, 255);  // x 10.5 and 20.5 scale by 1.2, y 100.5 by 1.0625
+  EXPECT_EQ(page.changed(), runOf(12, 106, 24, 106));
+}
+
+TEST(FillRectTest, SameRectangleFromEitherCorner) {
+  const Pixels expected = runOf(3, 4, 6, 9);
+  for (const auto& [x0, y0, x1, y1] : std::vector<std::tuple<int, int, int, int>>{
+           {3, 4, 6, 9}, {6, 9, 3, 4}, {3, 9, 6, 4}, {6, 4, 3, 9}}) {
+    MemoryPage page(16, 16, 16);
+    fillScreenRect(x0, y0, x1, y1, 255, 255, 255, 255);
+    EXPECT_EQ(page.changed(), expected) << x0 << "," << y0 << " " << x1 << "," << y1;
+  }
+}
+
+TEST(FillRectTest, VirtualFormMapsTheCorners) {
+  MemoryPage page(480, 272, 16);
+  virtualWidth = 400;
+  virtualHeight = 256;
+  fillRect(20, 10, 10, 20, 255, 255, 255, 255);
+  EXPECT_EQ(page.changed(), runOf(12, 11, 24, 21));
+}
+
+TEST(FillBorderedRectTest, FillAndBorderWithTheirOwnAlphaCornersUntouched) {
+  const Pixels corners{{2, 3}, {8, 3}, {2, 7}, {8, 7}};
+  Pixels border = runOf(3, 3, 7, 3);
+  for (const Pixels& edge : {runOf(3, 7, 7, 7), runOf(2, 4, 2, 6), runOf(8, 4, 8, 6)})
+    border.insert(edge.begin(), edge.end());
+  for (bool reversed : {false, true}) {
+    MemoryPage page(16, 16, 16);
+    if (reversed)
+      fillScreenBorderedRect(8, 7, 2, 3, 255, 255, 255, 255, 0);
+    else
+      fillScreenBorderedRect(2, 3, 8, 7, 255, 255, 255, 255, 0);
+    EXPECT_EQ(page.changed(), runOf(3, 4, 7, 6)) << "interior only, reversed " << reversed;
+
+    page.fill(0);
+    if (reversed)
+      fillScreenBorderedRect(8, 7, 2, 3, 255, 255, 255, 0, 255);
+    else
+      fillScreenBorderedRect(2, 3, 8, 7, 255, 255, 255, 0, 255);
+    EXPECT_EQ(page.changed(), border) << "border only, reversed " << reversed;
+    for (const auto& [x, y] : corners) EXPECT_EQ(page.word(x, y), 0) << x << "," << y;
+  }
+}
+
+TEST(FillBevelRectTest, LighterTopAndLeftDarkerBottomAndRight) {
+  MemoryPage page(16, 16, 32);
+  fillScreenBevelRect(2, 3, 8, 7, 10, 250, 128, 255);
+  const std::vector<uint8_t> colour{128, 250, 10, 0};
+  const std::vector<uint8_t> light{148, 255, 30, 0};
+  const std::vector<uint8_t> dark{108, 230, 0, 0};
+  for (int x = 2; x <= 8; ++x) {
+    EXPECT_EQ(page.bytes(x, 3), light) << "top " << x;
+    EXPECT_EQ(page.bytes(x, 7), dark) << "bottom " << x;
+  }
+  for (int y = 4; y <= 6; ++y) {
+    EXPECT_EQ(page.bytes(2, y), light) << "left " << y;
+    EXPECT_EQ(page.bytes(8, y), dark) << "right " << y;
+    for (int x = 3; x <= 7; ++x) EXPECT_EQ(page.bytes(x, y), colour) << x << "," << y;
+  }
+  EXPECT_EQ(page.changed(), runOf(2, 3, 8, 7));
+}
+
+TEST(FillBevelRectTest, CornersGivenBottomRightFirstTurnTheLight) {
+  MemoryPage page(16, 16, 32);
+  fillScreenBevelRect(8, 7, 2, 3, 100, 100, 100, 255);
+  EXPECT_EQ(page.bytes(5, 7)[0], 120) << "edge at y0 is the lighter one";
+  EXPECT_EQ(page.bytes(8, 5)[0], 120) << "edge at x0 is the lighter one";
+  EXPECT_EQ(page.bytes(5, 3)[0], 80);
+  EXPECT_EQ(page.bytes(2, 5)[0], 80);
+}
+
+struct EllipseCase {
+  const char* name;
+  int width, height;
+  std::vector<int> halfHeights;  // per column from the leftmost; rows are 50 +- each
+};
+
+TEST(FillEllipseTest, ColumnsAndTheirRows) {
+  const EllipseCase cases[] = {
+      {"even", 10, 6, {0, 2, 2, 3, 3, 3, 3, 3, 2, 2, 0}},
+      {"odd", 11, 7, {1, 2, 3, 3, 3, 4, 3, 3, 3, 2, 1}},
+      {"one column", 1, 6, {3}},
+      {"width zero is the centre column", 0, 6, {3}},
+      {"negative width", -4, 6, {}},
+  };
+  for (const EllipseCase& c : cases) {
+    MemoryPage page(100, 100, 16);
+    fillScreenEllipse(50, 50, c.width, c.height, 255, 255, 255, 255);
+    Pixels expected;
+    const int first = 50 - static_cast<int>(c.halfHeights.size()) / 2;
+    for (size_t k = 0; k < c.halfHeights.size(); ++k) {
+      const int x = first + static_cast<int>(k);
+      const Pixels column = runOf(x, 50 - c.halfHeights[k], x, 50 + c.halfHeights[k]);
+      expected.insert(column.begin(), column.end());
+    }
+    EXPECT_EQ(page.changed(), expected) << c.name;
+  }
+}
+
+TEST(FillEllipseTest, QuarterTurnTradesWidthAndHeight) {
+  MemoryPage page(100, 200, 16);
+  virtualWidth = 200;  // a portrait panel showing a landscape virtual screen pixel for pixel
+  virtualHeight = 100;
+  rotate90 = true;
+  fillEllipse(50, 50, 10, 6, 255, 255, 255, 255);  // corners land at (52, 45) and (46, 55)
+  EXPECT_EQ(page.columnSpan(49), std::make_pair(45, 55));
+  EXPECT_EQ(page.columnSpan(46), std::make_pair(50, 50));
+  EXPECT_EQ(page.columnSpan(52), std::make_pair(50, 50));
+  EXPECT_EQ(page.columnSpan(45), std::make_pair(-1, -1));
+  EXPECT_EQ(page.columnSpan(53), std::make_pair(-1, -1));
+}
+
+}  // namespace

@@ -1,0 +1,342 @@
+#include "display/framebuffer.h"
+
+#include "config/properties.h"
+#include "display/draw.h"
+#include "simdev/page_png.h"
+#include "simdev/sim_framebuffer.h"
+#include "sim_root.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+struct MapCase {
+  const char* name;
+  bool quarterTurn, halfTurn;
+  int physicalW, physicalH;
+  Point virtualPoint, physical;
+};
+
+TEST(MapToPhysicalTest, SamplesTheCentreOfEachVirtualPixel) {
+  const MapCase cases[] = {
+      {"origin", false, false, 480, 272, {0, 0}, {0, 0}},
+      {"last pixel", false, false, 480, 272, {399, 255}, {479, 271}},
+      {"one past the end", false, false, 480, 272, {400, 256}, {480, 272}},
+      {"negative truncates toward zero", false, false, 480, 272, {-1, -1}, {0, 0}},
+      {"quarter turn origin", true, false, 240, 320, {0, 0}, {239, 0}},
+      {"quarter turn last pixel", true, false, 240, 320, {399, 255}, {0, 319}},
+      {"half turn origin", false, true, 480, 272, {0, 0}, {479, 271}},
+      {"both turns origin", true, true, 240, 320, {0, 0}, {0, 319}},
+  };
+  for (const MapCase& c : cases) {
+    rotate90 = c.quarterTurn;
+    rotate180 = c.halfTurn;
+    const Point p = mapToPhysical(c.virtualPoint.x, c.virtualPoint.y, 400, 256, c.physicalW, c.physicalH);
+    EXPECT_EQ(p.x, c.physical.x) << c.name;
+    EXPECT_EQ(p.y, c.physical.y) << c.name;
+  }
+  rotate90 = rotate180 = false;
+}
+
+TEST(MapToVirtualTest, UndoesMapToPhysicalOnPixelCentres) {
+  const MapCase panels[] = {
+      {"landscape", false, false, 480, 272, {}, {}},
+      {"landscape half turn", false, true, 480, 272, {}, {}},
+      {"portrait quarter turn", true, false, 272, 480, {}, {}},
+      {"portrait both turns", true, true, 272, 480, {}, {}},
+  };
+  for (const MapCase& c : panels) {
+    rotate90 = c.quarterTurn;
+    rotate180 = c.halfTurn;
+    int mismatches = 0;
+    for (int y = 0; y < 256; ++y) {
+      for (int x = 0; x < 400; ++x) {
+        const Point p = mapToPhysical(x, y, 400, 256, c.physicalW, c.physicalH);
+        const Point v = mapToVirtual(p.x, p.y, c.physicalW, c.physicalH, 400, 256);
+        if (v.x != x || v.y != y) ++mismatches;
+      }
+    }
+    EXPECT_EQ(mismatches, 0) << c.name;
+  }
+  rotate90 = false;
+  rotate180 = false;
+  const Point corner = mapToVirtual(479, 271, 480, 272, 400, 256);
+  EXPECT_EQ(corner.x, 399);
+  EXPECT_EQ(corner.y, 255);
+  rotate90 = true;
+  const Point turned = mapToVirtual(239, 319, 240, 320, 400, 256);
+  rotate90 = false;
+  EXPECT_EQ(turned.x, 399);
+  EXPECT_EQ(turned.y, 0);
+}
+
+class FramebufferTest : public ::testing::Test {
+ protected:
+  SimRoot sim;
+
+  void SetUp() override {
+    resetPropertyStore();
+    rotate90 = rotate180 = false;
+  }
+  void TearDown() override {
+    closeFramebuffer();
+    rotate90 = rotate180 = false;
+    resetPropertyStore();
+  }
+
+  void createPanel(const SimPanel& panel) { ASSERT_TRUE(createSimFramebuffer(sim.root(), panel)); }
+  SimFbInfo info() const {
+    SimFbInfo current;
+    EXPECT_TRUE(readSimFramebufferInfo(sim.root(), current));
+    return current;
+  }
+  void changeInfo(void (*change)(SimFbInfo&)) const {
+    SimFbInfo current = info();
+    change(current);
+    ASSERT_TRUE(writeSimFramebufferInfo(sim.root(), current));
+  }
+  long pixelFileSize() const {
+    struct stat status;
+    return stat(simFramebufferPath(sim.root()).c_str(), &status) == 0 ? static_cast<long>(status.st_size) : -1;
+  }
+};
+
+TEST_F(FramebufferTest, OpenReadsThePanelAndTheSettings) {
+  createPanel(SimPanel{});
+  ASSERT_TRUE(openFramebuffer(true));
+  EXPECT_NE(fbDevice, -1);
+  EXPECT_EQ(fbVarInfo.xres, 480u);
+  EXPECT_EQ(fbVarInfo.yres, 272u);
+  EXPECT_EQ(fbFixInfo.line_length, 960u);
+  EXPECT_EQ(fbMemoryLength, 480u * 544u * 2u);
+  EXPECT_FALSE(rotate90);
+  EXPECT_STREQ(getProperty("P_ROT90", "x"), "0");
+  EXPECT_EQ(virtualWidth, 400);
+  EXPECT_EQ(virtualHeight, 256);
+  EXPECT_EQ(sim.log(), "");
+
+  uint8_t* const memory = fbMemory;
+  const int device = fbDevice;
+  EXPECT_TRUE(openFramebuffer(false));
+  EXPECT_FALSE(doubleBuffering);
+  EXPECT_EQ(fbMemory, memory);
+  EXPECT_EQ(fbDevice, device);
+
+  closeFramebuffer();
+  EXPECT_EQ(fbDevice, -1);
+  EXPECT_EQ(virtualWidth, 400);
+}
+
+TEST_F(FramebufferTest, QuarterTurnDefaultsOnForPortraitPanelsOnly) {
+  const struct {
+    int width, height;
+    const char* stored;
+    bool quarterTurn;
+    const char* storedAfter;
+  } cases[] = {
+      {240, 320, nullptr, true, "1"},   {320, 320, nullptr, true, "1"}, {480, 272, nullptr, false, "0"},
+      {480, 272, "1abc", true, "1abc"}, {240, 320, "2", false, "2"},
+  };
+  for (const auto& c : cases) {
+    resetPropertyStore();
+    if (c.stored) setProperty("P_ROT90", c.stored);
+    createPanel(SimPanel{c.width, c.height, 16, 2});
+    ASSERT_TRUE(openFramebuffer(true));
+    EXPECT_EQ(rotate90, c.quarterTurn) << c.width << "x" << c.height << " " << (c.stored ? c.stored : "unset");
+    EXPECT_STREQ(getProperty("P_ROT90", "x"), c.storedAfter);
+    closeFramebuffer();
+  }
+}
+
+TEST_F(FramebufferTest, MissingDeviceFailsQuietly) {
+  EXPECT_FALSE(openFramebuffer(true));
+  EXPECT_EQ(fbDevice, -1);
+  EXPECT_EQ(sim.log(), "");
+}
+
+TEST_F(FramebufferTest, RefusedOpenLogsWhyAndLeavesTheDeviceClosed) {
+  const struct {
+    const char* name;
+    void (*change)(SimFbInfo&);
+    const char* log;
+  } cases[] = {
+      {"fixed query", [](SimFbInfo& i) { i.failFix = true; }, "### Error reading fixed information.\n\n"},
+      {"variable query", [](SimFbInfo& i) { i.failVar = true; }, "### Error reading variable information.\n\n"},
+      {"24-bit panel",
+       [](SimFbInfo& i) {
+         i.bitsPerPixel = 24;
+         i.lineLength = 480 * 3;
+       },
+       "### Framebuffer depth of 24 bits is not supported, use 16 or 32.\n"},
+  };
+  for (const auto& c : cases) {
+    sim.remove("/mnt/sdcard/Tarnok/Debug.log");
+    createPanel(SimPanel{});
+    changeInfo(c.change);
+    EXPECT_FALSE(openFramebuffer(true)) << c.name;
+    EXPECT_EQ(fbDevice, -1) << c.name;
+    EXPECT_EQ(sim.log(), c.log) << c.name;
+  }
+}
+
+TEST_F(FramebufferTest, FailedMappingIsAFailedOpen) {
+  createPanel(SimPanel{});
+  sim.remove("/dev/fb");
+  sim.makeFifo("/dev/fb");
+  EXPECT_FALSE(openFramebuffer(true));
+  EXPECT_EQ(fbDevice, -1);
+  EXPECT_EQ(fbMemory, nullptr);
+  EXPECT_EQ(sim.log(), "### Error mapping framebuffer memory.\n");
+}
+
+TEST_F(FramebufferTest, OnePageScreenIsGrownForDoubleBuffering) {
+  createPanel(SimPanel{480, 272, 16, 1});
+  ASSERT_TRUE(openFramebuffer(true));
+  EXPECT_TRUE(doubleBuffering);
+  EXPECT_EQ(fbVarInfo.yres_virtual, 544u);
+  EXPECT_EQ(info().yresVirtual, 544u);
+  EXPECT_EQ(pixelFileSize(), 480L * 544 * 2);
+  EXPECT_EQ(fbMemoryLength, 480u * 544u * 2u);
+  EXPECT_EQ(drawRowOffset(), 272);
+  EXPECT_EQ(sim.log(), "");
+}
+
+TEST_F(FramebufferTest, OnePageScreenTheDriverWillNotGrowTurnsDoubleBufferingOff) {
+  createPanel(SimPanel{480, 272, 16, 1});
+  ASSERT_TRUE(setSimQueryFailing(sim.root(), SimFbQuery::PutVariableInfo, true));
+  ASSERT_TRUE(openFramebuffer(true));
+  EXPECT_FALSE(doubleBuffering);
+  EXPECT_EQ(fbMemoryLength, 480u * 272u * 2u);
+  EXPECT_EQ(drawRowOffset(), 0);
+  EXPECT_EQ(sim.log(), "### Virtual screen holds one page only, double buffering off.\n");
+}
+
+TEST_F(FramebufferTest, OnePageScreenIsLeftAloneWithoutDoubleBuffering) {
+  createPanel(SimPanel{480, 272, 16, 1});
+  ASSERT_TRUE(openFramebuffer(false));
+  EXPECT_EQ(info().yresVirtual, 272u);
+  EXPECT_EQ(sim.log(), "");
+}
+
+TEST_F(FramebufferTest, EmptyVirtualScreenFallsBackToTheDefault) {
+  const struct {
+    const char* environment;
+    const char* log;
+  } cases[] = {
+      {"E_VIRTUALSCREEN.width=0\n", "### Virtual screen 0x256 is empty, using 400x256.\n"},
+      {"E_VIRTUALSCREEN.width=320\nE_VIRTUALSCREEN.height=-3\n", "### Virtual screen 320x-3 is empty, using 400x256.\n"},
+      {"E_VIRTUALSCREEN.width=320\nE_VIRTUALSCREEN.height=200\n", ""},
+  };
+  createPanel(SimPanel{});
+  for (const auto& c : cases) {
+    resetPropertyStore();
+    sim.remove("/mnt/sdcard/Tarnok/Debug.log");
+    sim.writeFile("/mnt/sdcard/Tarnok/environment.txt", c.environment);
+    ASSERT_TRUE(openFramebuffer(true));
+    EXPECT_EQ(sim.log(), c.log) << c.environment;
+    EXPECT_EQ(virtualWidth, *c.log ? 400 : 320) << c.environment;
+    EXPECT_EQ(virtualHeight, *c.log ? 256 : 200) << c.environment;
+    closeFramebuffer();
+  }
+}
+
+TEST_F(FramebufferTest, PresentFlipsThePagesAndDrawingFollows) {
+  createPanel(SimPanel{});
+  ASSERT_TRUE(openFramebuffer(true));
+  EXPECT_EQ(drawRowOffset(), 272);
+  for (const uint32_t onShow : {272u, 0u, 272u}) {
+    EXPECT_EQ(presentFrame(), 0);
+    EXPECT_EQ(simPageOnShowRow(sim.root()), onShow);
+    EXPECT_EQ(drawRowOffset(), onShow == 0 ? 272 : 0);
+  }
+  EXPECT_EQ(simPanCount(sim.root()), 3u);
+  EXPECT_EQ(sim.log(), "");
+}
+
+TEST_F(FramebufferTest, DriverStartingOnPageOneGetsTheFirstFrameInPageZero) {
+  createPanel(SimPanel{});
+  changeInfo([](SimFbInfo& i) { i.yoffset = 272; });
+  ASSERT_TRUE(openFramebuffer(true));
+  EXPECT_EQ(drawRowOffset(), 0);
+  EXPECT_EQ(presentFrame(), 0);
+  EXPECT_EQ(simPageOnShowRow(sim.root()), 0u);
+}
+
+TEST_F(FramebufferTest, SinglePageDrawsOnTheShownPageAndStillFlips) {
+  createPanel(SimPanel{});
+  changeInfo([](SimFbInfo& i) { i.yoffset = 272; });
+  ASSERT_TRUE(openFramebuffer(false));
+  EXPECT_EQ(drawRowOffset(), 272);
+  EXPECT_EQ(presentFrame(), 0);
+  EXPECT_EQ(simPageOnShowRow(sim.root()), 0u);
+  EXPECT_EQ(drawRowOffset(), 0);
+  presentFrame();
+  EXPECT_EQ(sim.log(), "### DoubleBuffering not active!\n### DoubleBuffering not active!\n");
+}
+
+TEST_F(FramebufferTest, RefusedPanKeepsTheNewOffsetAndDrawingStaysInsideTheMapping) {
+  createPanel(SimPanel{});
+  ASSERT_TRUE(openFramebuffer(false));
+  ASSERT_TRUE(setSimQueryFailing(sim.root(), SimFbQuery::Pan, true));
+  EXPECT_EQ(presentFrame(), -1);
+  EXPECT_EQ(fbVarInfo.yoffset, 272u);
+  EXPECT_EQ(simPageOnShowRow(sim.root()), 0u);
+  EXPECT_EQ(simPanCount(sim.root()), 0u);
+  fbVarInfo.yoffset = 544;  // a whole page past the end of the mapping
+  EXPECT_EQ(drawRowOffset(), 0);
+}
+
+TEST_F(FramebufferTest, PresentedFrameIsWhatTheSimulatedPanelShows) {
+  createPanel(SimPanel{});
+  ASSERT_TRUE(openFramebuffer(true));
+  putPixel(10, 20, 255, 255, 255, 255);
+  SimPage page;
+  ASSERT_TRUE(readSimPage(sim.root(), page));
+  EXPECT_EQ(page.at(10, 20), 0u) << "drawn into the page not on show";
+  ASSERT_TRUE(readSimPage(sim.root(), page, 1));
+  EXPECT_EQ(page.at(10, 20), 0xFFFFu);
+
+  const uint32_t before = simPanCount(sim.root());
+  EXPECT_FALSE(waitForSimPan(sim.root(), before, 10));
+  presentFrame();
+  EXPECT_TRUE(waitForSimPan(sim.root(), before, 1000));
+  const std::string png = sim.root() + "/shown.png";
+  ASSERT_TRUE(writePagePng(sim.root(), png));
+  RgbImage image;
+  ASSERT_TRUE(readRgbPng(png, image));
+  ASSERT_EQ(image.width, 480);
+  ASSERT_EQ(image.height, 272);
+  const size_t at = (20u * 480u + 10u) * 3u;
+  EXPECT_EQ(image.rgb[at], 248);
+  EXPECT_EQ(image.rgb[at + 1], 252);
+  EXPECT_EQ(image.rgb[at + 2], 248);
+  EXPECT_EQ(image.rgb[at + 3], 0);
+}
+
+TEST_F(FramebufferTest, ThirtyTwoBitPanelShowsExactComponents) {
+  createPanel(SimPanel{320, 240, 32, 2});
+  ASSERT_TRUE(openFramebuffer(true));
+  EXPECT_EQ(fbFixInfo.line_length, 1280u);
+  putPixel(5, 6, 10, 20, 30, 255);
+  presentFrame();
+  SimPage page;
+  ASSERT_TRUE(readSimPage(sim.root(), page));
+  EXPECT_EQ(page.at(5, 6), 0x000A141Eu);
+  const Rgb shown = page.colourAt(5, 6);
+  EXPECT_EQ(shown.red, 10);
+  EXPECT_EQ(shown.green, 20);
+  EXPECT_EQ(shown.blue, 30);
+}
+
+TEST_F(FramebufferTest, ReadingAPngThatIsNoneFails) {
+  sim.writeFile("/not.png", "not a picture");
+  RgbImage image;
+  EXPECT_FALSE(readRgbPng(sim.path("/not.png"), image));
+  EXPECT_FALSE(readRgbPng(sim.path("/missing.png"), image));
+  EXPECT_EQ(image.width, 0);
+}
+
+}  // namespace
