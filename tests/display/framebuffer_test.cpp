@@ -256,25 +256,29 @@ TEST_F(FramebufferTest, PresentFlipsThePagesAndDrawingFollows) {
   EXPECT_EQ(sim.log(), "");
 }
 
-TEST_F(FramebufferTest, DriverStartingOnPageOneGetsTheFirstFrameInPageZero) {
-  createPanel(SimPanel{});
-  changeInfo([](SimFbInfo& i) { i.yoffset = 272; });
-  ASSERT_TRUE(openFramebuffer(true));
-  EXPECT_EQ(drawRowOffset(), 0);
-  EXPECT_EQ(presentFrame(), 0);
-  EXPECT_EQ(simPageOnShowRow(sim.root()), 0u);
-}
-
-TEST_F(FramebufferTest, SinglePageDrawsOnTheShownPageAndStillFlips) {
-  createPanel(SimPanel{});
-  changeInfo([](SimFbInfo& i) { i.yoffset = 272; });
-  ASSERT_TRUE(openFramebuffer(false));
-  EXPECT_EQ(drawRowOffset(), 272);
-  EXPECT_EQ(presentFrame(), 0);
-  EXPECT_EQ(simPageOnShowRow(sim.root()), 0u);
-  EXPECT_EQ(drawRowOffset(), 0);
-  presentFrame();
-  EXPECT_EQ(sim.log(), "### DoubleBuffering not active!\n### DoubleBuffering not active!\n");
+// A driver that starts on page 1: with two pages the first frame goes to page 0; with one, drawing
+// goes to the page on show and presenting still flips, with a complaint each time.
+TEST_F(FramebufferTest, DriverStartingOnPageOne) {
+  const struct {
+    bool twoPages;
+    int drawRowBefore, drawRowAfter;
+    const char* log;
+  } cases[] = {
+      {true, 0, 272, ""},
+      {false, 272, 0, "### DoubleBuffering not active!\n"},
+  };
+  for (const auto& c : cases) {
+    sim.remove("/mnt/sdcard/Tarnok/Debug.log");
+    createPanel(SimPanel{});
+    changeInfo([](SimFbInfo& i) { i.yoffset = 272; });
+    ASSERT_TRUE(openFramebuffer(c.twoPages));
+    EXPECT_EQ(drawRowOffset(), c.drawRowBefore) << c.twoPages;
+    EXPECT_EQ(presentFrame(), 0);
+    EXPECT_EQ(simPageOnShowRow(sim.root()), 0u);
+    EXPECT_EQ(drawRowOffset(), c.drawRowAfter) << c.twoPages;
+    EXPECT_EQ(sim.log(), c.log);
+    closeFramebuffer();
+  }
 }
 
 TEST_F(FramebufferTest, RefusedPanKeepsTheNewOffsetAndDrawingStaysInsideTheMapping) {
