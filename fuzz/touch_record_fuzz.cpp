@@ -1,0 +1,46 @@
+// Touch records: a panel header, a calibration file's 16 bytes, then a stream of input-event
+// records through the sample state machine, and the same bytes as character-device records.
+// Header: flags (bit 0 a quarter turn), xres and yres as 16-bit little-endian, up to 4095 each.
+#include "input/touch.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+constexpr size_t headerSize = 5;
+
+bool inRange(int16_t coordinate, int span) { return coordinate >= -1 && coordinate <= span; }
+
+void checkCharacterRecords(const uint8_t* data, size_t size) {
+  for (size_t at = 0; at + sizeof(TouchSample) <= size; at += sizeof(TouchSample)) {
+    const TouchSample sample = decodeTouchRecord(data + at);
+    if (std::memcmp(&sample, data + at, sizeof sample) != 0) __builtin_trap();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < headerSize + sizeof(TouchCalibration)) return 0;
+  const bool quarterTurn = (data[0] & 1) != 0;
+  const uint32_t xres = (data[1] | data[2] << 8) & 0xfff;
+  const uint32_t yres = (data[3] | data[4] << 8) & 0xfff;
+  const TouchSpans spans = touchSpans(xres, yres, quarterTurn);
+
+  TouchCalibration calibration;
+  if (!decodeCalibration(data + headerSize, calibration)) return 0;
+  const uint8_t* records = data + headerSize + sizeof(TouchCalibration);
+  const size_t length = size - headerSize - sizeof(TouchCalibration);
+
+  TouchSample sample = {};
+  for (size_t at = 0; at + sizeof(InputEventRecord) <= length; at += sizeof(InputEventRecord)) {
+    const bool complete = applyInputEvent(decodeInputEvent(records + at), calibration, spans, sample);
+    if (sample.pressure != 0 && sample.pressure != 255) __builtin_trap();
+    if (!inRange(sample.x, spans.x) || !inRange(sample.y, spans.y)) __builtin_trap();
+    if (complete && sample.pressure == 255 && (sample.x == -1 || sample.y == -1)) __builtin_trap();
+  }
+  checkCharacterRecords(records, length);
+  return 0;
+}
