@@ -227,7 +227,8 @@ TEST_F(FramebufferTest, EmptyVirtualScreenFallsBackToTheDefault) {
     const char* log;
   } cases[] = {
       {"E_VIRTUALSCREEN.width=0\n", "### Virtual screen 0x256 is empty, using 400x256.\n"},
-      {"E_VIRTUALSCREEN.width=320\nE_VIRTUALSCREEN.height=-3\n", "### Virtual screen 320x-3 is empty, using 400x256.\n"},
+      {"E_VIRTUALSCREEN.width=320\nE_VIRTUALSCREEN.height=-3\n",
+       "### Virtual screen 320x-3 is empty, using 400x256.\n"},
       {"E_VIRTUALSCREEN.width=320\nE_VIRTUALSCREEN.height=200\n", ""},
   };
   createPanel(SimPanel{});
@@ -333,6 +334,15 @@ TEST_F(FramebufferTest, ThirtyTwoBitPanelShowsExactComponents) {
   EXPECT_EQ(shown.red, 10);
   EXPECT_EQ(shown.green, 20);
   EXPECT_EQ(shown.blue, 30);
+}
+
+TEST_F(FramebufferTest, SimulatedPanelIsMadeAnewOnlyForDepthsAndPagesADriverHas) {
+  sim.makeFifo("/dev/fb");
+  EXPECT_TRUE(createSimFramebuffer(sim.root(), SimPanel{}));
+  EXPECT_EQ(pixelFileSize(), 480L * 544 * 2);
+  for (const SimPanel& panel : {SimPanel{0, 272, 16, 2}, SimPanel{480, 272, 24, 2}, SimPanel{480, 272, 16, 3}})
+    EXPECT_FALSE(createSimFramebuffer(sim.root(), panel))
+        << panel.width << " " << panel.bitsPerPixel << " " << panel.pages;
 }
 
 TEST_F(FramebufferTest, ReadingAPngThatIsNoneFails) {

@@ -13,7 +13,9 @@ bool isUsablePanel(const SimPanel& panel) {
          (panel.pages == 1 || panel.pages == 2);
 }
 
+// A fresh file each time: the old one may be a FIFO, or still mapped by a game that has ended.
 bool writeZeroBytes(const std::string& path, off_t length) {
+  unlink(path.c_str());
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd == -1) return false;
   const bool sized = ftruncate(fd, length) == 0;
