@@ -45,7 +45,7 @@ extern bool touchIsEventDevice;            // the open device is "/dev/input/eve
 extern TouchCalibration touchCalibration;  // read from the calibration file with the event device
 extern TouchSample touchSample;            // the current sample, read directly after readTouch
 extern int touchVirtualX;                  // result of the last mapTouchToVirtual
-extern int touchVirtualY;
+extern int touchVirtualY;                  // nothing in the game reads either
 
 bool openTouch();  // true when a device is open afterwards
 bool readTouch();  // true when touchSample holds a new sample; never blocks
