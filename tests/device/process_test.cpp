@@ -151,7 +151,8 @@ TEST(Daemonize, DetachesIntoNewSessionWithNullDescriptors) {
   SimRoot sim;
   const std::string reportPath = sim.root() + "/report";
   // The processes that daemonize leaves behind come back to this one, so their ends can be seen.
-  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  // User-mode emulators (qemu-arm for the cross-built tests) refuse the request.
+  if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) GTEST_SKIP() << "no child subreaper in this environment";
   alarm(20);
   const pid_t caller = fork();
   ASSERT_GE(caller, 0);
