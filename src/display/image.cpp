@@ -88,7 +88,7 @@ void logFileFault(FileFault fault, const char* name) {
       logFormatted("%s: Name leads outside the data directory!", name);
       break;
     case FileFault::NameTooLong:
-      logFormatted("%s: Name is too long!", name);
+      logFormatted("%.200s: Name is too long!", name);
       break;
     case FileFault::Open:
       logFormatted("%s: Can't open file!", name);

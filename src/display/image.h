@@ -15,7 +15,7 @@ struct Image {
   int height;
 };
 
-extern Image currentImage;  // filled by the loaders; drawImage reads its pixels; never freed here
+extern Image currentImage;   // filled by the loaders; drawImage reads its pixels; never freed here
 extern uint8_t* blitTarget;  // where drawImage writes, laid out like fbMemory; set by the caller
 
 // Decodes a BMP file of the data directory into a new buffer at currentImage. The caller owns it.
@@ -35,15 +35,15 @@ void drawImageKeyed(int stride, int srcX, int srcY, int srcW, int srcH, int x0, 
 // The BMP decoder over a buffer that holds exactly the file's bytes, without I/O.
 enum class BmpFault {
   None,
-  NotBmp,          // no "BM" signature
-  ShortHeader,     // fewer bytes than the two headers
-  Depth,           // neither 8 nor 24 bits per pixel
+  NotBmp,       // no "BM" signature
+  ShortHeader,  // fewer bytes than the two headers
+  Depth,        // neither 8 nor 24 bits per pixel
   Compressed,
-  BadSize,         // width or height 0, or a negative width
-  TooLarge,        // the pixel buffer would not fit an int
-  OffsetPastEnd,   // the pixel data would begin past the end of the file
-  ShortRows,       // the file ends before the last row it promises
-  PaletteIndex,    // an 8-bit pixel names an entry outside the palette
+  BadSize,        // width or height 0, or a negative width
+  TooLarge,       // the pixel buffer would not fit an int
+  OffsetPastEnd,  // the pixel data would begin past the end of the file
+  ShortRows,      // the file ends before the last row it promises
+  PaletteIndex,   // an 8-bit pixel names an entry outside the palette
 };
 
 struct BmpHeader {
