@@ -1,0 +1,35 @@
+// Text: one line of a TrueType font drawn straight onto the display through FreeType, placed in a
+// box of panel pixels by alignment flags, its anti-aliased coverage blended in a text colour with
+// an optional one-pixel outline. Fonts are files of the data directory, chosen by name per call.
+#pragma once
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <string>
+
+// Combined by bitwise or. Without a horizontal flag the text is centred across, without a vertical
+// one down; of two opposite flags Left and Top win.
+enum TextAlign {
+  TextAlignTop = 1,     // baseline one string-box height below the box's top edge
+  TextAlignBottom = 2,  // baseline on the box's bottom edge
+  TextAlignLeft = 4,    // pen starts at the box's left edge
+  TextAlignRight = 8,   // string box ends at the box's right edge
+};
+
+extern std::string currentFontName;  // name of the font file last requested; starts empty
+extern FT_Face fontFace;             // face of the font in use; null until a face has opened
+
+// (x1, y1) top-left and (x2, y2) bottom-right corner of the box in panel pixels. Each byte of text
+// is one character code; at most 70 glyphs are drawn. fontName is a file of the data directory,
+// size the em in pixels. The outline is drawn unless one of its components is -1.
+void drawText(int x1, int y1, int x2, int y2, const char* text, const char* fontName, double size, int align,
+              int r, int g, int b, int outlineR, int outlineG, int outlineB);
+
+// Makes the named font current; a name that failed is not retried until another one is asked for.
+void loadFont(const std::string& fontName);
+
+// Blends one coverage bitmap whose top-left pixel is at (left, top) of the layout frame (y down),
+// with the ring of pixels around it for the outline.
+void drawGlyphBitmap(const FT_Bitmap& bitmap, int left, int top, int r, int g, int b, int outlineR, int outlineG,
+                     int outlineB);
