@@ -1,1 +1,151 @@
-// placeholder until the module is written
+#include "game/startup.h"
+
+#include "config/catalogue.h"
+#include "config/properties.h"
+#include "device/log.h"
+#include "device/process.h"
+#include "display/framebuffer.h"
+#include "display/image.h"
+#include "game/board.h"
+#include "game/layout.h"
+#include "input/touch.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+bool needsRedraw = true;
+bool exitTapped = false;
+int tapX = 0;
+int tapY = 0;
+NavigationSession* navigationSession = nullptr;
+
+namespace {
+
+void playDefaultBoard() {
+  cellsAcross = 3;
+  cellsDown = 3;
+  neededToWin = 3;
+  gravity = false;
+}
+
+int argumentNumber(const char* text) { return static_cast<int>(std::strtol(text, nullptr, 10)); }
+
+void refuseBoard(const char* reason) {
+  std::snprintf(scratchText, sizeof scratchText, "Wrong parameters: a board of %d x %d cells %s, playing 3 x 3.",
+                cellsAcross, cellsDown, reason);
+  logMessage(scratchText);
+  playDefaultBoard();
+}
+
+// Keeps the picture at pixels of its own size; a size other than its settings is worth a line.
+bool loadPicture(const char* name, int settingWidth, int settingHeight, const char* brokenMessage, Image& picture) {
+  if (!loadBmp(name)) {
+    logMessage(brokenMessage);
+    return false;
+  }
+  picture = currentImage;
+  if (picture.width != settingWidth || picture.height != settingHeight) {
+    std::snprintf(scratchText, sizeof scratchText, "%.64s: picture is %dx%d, settings say %dx%d; drawn at its own size.",
+                  name, picture.width, picture.height, settingWidth, settingHeight);
+    logMessage(scratchText);
+  }
+  return true;
+}
+
+bool loadPictures() {
+  return loadPicture(exitImageName, exitImageWidth, exitImageHeight, "exit-img broken!", exitImage) &&
+         loadPicture(xImageName, xImageWidth, xImageHeight, "x-img broken!", xImage) &&
+         loadPicture(oImageName, oImageWidth, oImageHeight, "o-img broken!", oImage);
+}
+
+bool boardFitsScreen() { return layoutCellWidth() >= 1 && layoutCellHeight() >= 1; }
+
+// A board that cannot be laid out or allocated is refused like wrong arguments; false when not
+// even the 3 x 3 board fits, because the exit picture or the virtual screen leaves no room.
+bool prepareBoard() {
+  if (!boardFitsScreen())
+    refuseBoard("does not fit on the screen");
+  else if (!allocateBoard())
+    refuseBoard("cannot be allocated");
+  if (!board && boardFitsScreen()) allocateBoard();
+  if (board) return true;
+  std::snprintf(scratchText, sizeof scratchText, "No room for the board beside a %d pixels wide exit picture!",
+                exitImageWidth);
+  logMessage(scratchText);
+  return false;
+}
+
+void runMainLoop() {
+  for (;;) {
+    if (readTouch()) {
+      processSample();
+      continue;
+    }
+    if (needsRedraw) {
+      redrawScreen();
+      needsRedraw = false;
+    }
+    usleep(150000);
+    if (exitTapped) return;
+  }
+}
+
+}  // namespace
+
+void initialiseProcess() {
+  watchdogTime = clockMs();
+  createPropertyTables();
+  rotate180 = readRotate180Setting();
+  // The text renderer's font name is a process-wide string of its own, empty from the start.
+  navigationSession = createNavigationSession("height", navigationServerName, -1);
+  readPictureAndColourSettings();
+  exitRect = CellRect{0, 0, 0, 0};
+}
+
+void parseArguments(int argc, char** argv) {
+  if (argc == 5) {
+    cellsAcross = argumentNumber(argv[1]);
+    cellsDown = argumentNumber(argv[2]);
+    neededToWin = argumentNumber(argv[3]);
+    gravity = std::strtol(argv[4], nullptr, 10) > 0;
+  } else {
+    std::snprintf(scratchText, sizeof scratchText, "Wrong parameters: Rows Cols NeededToWin Gravity, got %d", argc);
+    logMessage(scratchText);
+    playDefaultBoard();
+  }
+  if (cellsAcross < 1 || cellsDown < 1) refuseBoard("has no cells");
+}
+
+void mapTapToVirtual() {
+  const double across = rotate90 ? fbVarInfo.yres : fbVarInfo.xres;
+  const double down = rotate90 ? fbVarInfo.xres : fbVarInfo.yres;
+  tapX = static_cast<int>((touchSample.x + 0.5) * virtualWidth / across);
+  tapY = static_cast<int>((touchSample.y + 0.5) * virtualHeight / down);
+  if (rotate180) {
+    tapX = virtualWidth - tapX - 1;
+    tapY = virtualHeight - tapY - 1;
+  }
+}
+
+void processSample() {
+  mapTapToVirtual();
+  const bool pressed = touchSample.pressure > 127;
+  exitTapped = !pressed && tapX >= exitRect.left && tapX <= exitRect.right && tapY >= exitRect.top &&
+               tapY <= exitRect.bottom;
+  if (applyTouch(tapX, tapY, pressed)) needsRedraw = true;
+}
+
+int runGame(int argc, char** argv) {
+  parseArguments(argc, argv);
+  if (!openFramebuffer(true)) return 0;
+  if (!openTouch()) return 0;
+  if (!loadPictures()) return -1;
+  if (!prepareBoard()) return -1;
+  layoutBoard();
+  resetGame();
+  needsRedraw = true;
+  exitTapped = false;
+  runMainLoop();
+  return 0;
+}
