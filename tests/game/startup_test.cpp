@@ -2,6 +2,8 @@
 
 #include "display/framebuffer.h"
 #include "game/board.h"
+#include "config/catalogue.h"
+#include "config/properties.h"
 #include "game/layout.h"
 #include "input/touch.h"
 #include "sim_root.h"
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -108,6 +111,33 @@ TEST(ProcessSampleTest, PressureAndTheExitRectangle) {
     processSample();
     EXPECT_EQ(exitTapped, test.exit) << test.pressure << " at " << test.x << "," << test.y;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StartupInitialisationTest, ReadsTheSettingsAndCreatesTheSession) {
+  SimRoot sim;
+  sim.writeFile("/mnt/sdcard/Tarnok/properties.txt", "P_ROT180: 1\n");
+  sim.writeFile("/mnt/sdcard/Tarnok/environment.txt", "E_X.name: cross.bmp\nE_GRID.g = 90\n");
+  resetPropertyStore();
+  exitRect = CellRect{1, 2, 3, 4};
+  initialiseProcess();
+  EXPECT_TRUE(rotate180);
+  EXPECT_STREQ(xImageName, "cross.bmp");
+  EXPECT_STREQ(exitImageName, "exit.bmp");
+  EXPECT_EQ(gridGreen, 90);
+  EXPECT_EQ(gridRed, 180);
+  EXPECT_EQ(backgroundBlue, 240);
+  EXPECT_EQ(exitRect.left + exitRect.top + exitRect.right + exitRect.bottom, 0);
+  ASSERT_NE(navigationSession, nullptr);
+  EXPECT_STREQ(navigationSession->clientName, "height");
+  EXPECT_STREQ(navigationSession->serverName, "NavigationServer");
+  EXPECT_EQ(navigationSession->processId, static_cast<int>(getpid()));
+  EXPECT_EQ(sim.log(), "");
+  rotate180 = false;
+  resetPropertyStore();
 }
 
 }  // namespace
