@@ -34,9 +34,9 @@ struct StringBox {
   int yMax;
 };
 
+// A text too long for the shared buffer loses its end.
 void logFormatted(const char* format, const char* text) {
-  std::snprintf(scratchText, sizeof scratchText, format, text);  // cut to the buffer
-  logMessage(scratchText);
+  if (std::snprintf(scratchText, sizeof scratchText, format, text) >= 0) logMessage(scratchText);
 }
 
 // Font names are relative to the data directory and must stay inside it.
