@@ -51,24 +51,32 @@ TEST_F(LogTest, PmStepCollectsElapsedTimeLines) {
   EXPECT_FALSE(sim.exists("/mnt/sdcard/Tarnok/Debug.log"));
 }
 
-TEST_F(LogTest, PmFlushesAboveFourThousandBytesOnly) {
+// A reference half a second back gives a three-digit elapsed time however slowly the test runs
+// (an emulator, a loaded machine), so the line lengths below are exact.
+void startHalfASecondAgo() {
   pmStart();
-  std::memset(pmBuffer, 'x', 3983);
-  pmLength = 3983;
-  pmStep("ab");  // "pm: ab -> 0ms\n" is 14 bytes: 3997
-  pmStep("");    // "pm:  -> 0ms\n" would be 12 bytes: 4009
+  pmReference -= 500;
+}
+
+TEST_F(LogTest, PmFlushesAboveFourThousandBytesOnly) {
+  startHalfASecondAgo();
+  std::memset(pmBuffer, 'x', 3981);
+  pmLength = 3981;
+  pmStep("ab");  // "pm: ab -> 5xxms\n" is 16 bytes: 3997
+  pmStep("");    // "pm:  -> 5xxms\n" would be 14 bytes: 4011
   EXPECT_EQ(pmLength, 0);
   const std::string log = sim.log();
   EXPECT_EQ(log.substr(0, 4), "### ");
-  EXPECT_EQ(log.size(), 4u + 4009u + 1u);
-  EXPECT_EQ(log.substr(log.size() - 13), "pm:  -> 0ms\n\n");
+  EXPECT_EQ(log.size(), 4u + 4011u + 1u);
+  EXPECT_EQ(log.substr(log.size() - 15, 9), "pm:  -> 5");
+  EXPECT_EQ(log.substr(log.size() - 4), "ms\n\n");
 }
 
 TEST_F(LogTest, PmKeepsExactlyFourThousandBytes) {
-  pmStart();
-  std::memset(pmBuffer, 'x', 3986);
-  pmLength = 3986;
-  pmStep("ab");  // 14 bytes: exactly 4000
+  startHalfASecondAgo();
+  std::memset(pmBuffer, 'x', 3984);
+  pmLength = 3984;
+  pmStep("ab");  // 16 bytes: exactly 4000
   EXPECT_EQ(pmLength, 4000);
   EXPECT_FALSE(sim.exists("/mnt/sdcard/Tarnok/Debug.log"));
 }
