@@ -16,9 +16,10 @@ if(NOT EXISTS "${inarowArmelSysroot}/usr/include/freetype2")
 endif()
 set(inarowArmelLibDir "${inarowArmelSysroot}/usr/lib/arm-linux-gnueabi")
 
-# Debian's armel baseline, spelled out: the device has no FPU.
-set(CMAKE_C_FLAGS_INIT "-march=armv5te -mfloat-abi=soft")
-set(CMAKE_CXX_FLAGS_INIT "-march=armv5te -mfloat-abi=soft")
+# Debian's armel baseline, spelled out: the device has no FPU. Everything is linked from one
+# compiler's objects, so GCC's notes on the ABI change of GCC 7.1 concern nothing here.
+set(CMAKE_C_FLAGS_INIT "-march=armv5te -mfloat-abi=soft -Wno-psabi")
+set(CMAKE_CXX_FLAGS_INIT "-march=armv5te -mfloat-abi=soft -Wno-psabi")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 # Target headers, libraries and CMake packages only from the toolchain and the sysroot; programs
