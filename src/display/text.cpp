@@ -52,6 +52,7 @@ bool leadsOutsideDataDirectory(const std::string& fontName) {
   return false;
 }
 
+// A path too long for the shared buffer is cut; the cut name then fails like a missing file.
 void openFace(const std::string& fontName) {
   std::snprintf(scratchText, sizeof scratchText, "%s%s", dataDirectory, fontName.c_str());
   char path[PATH_MAX];
