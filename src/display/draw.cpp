@@ -6,23 +6,28 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
+
+bool referenceDrawing = false;
 
 namespace {
 
 // The framebuffer opens 16- and 32-bit pages only.
 bool isTrueColour() { return fbVarInfo.bits_per_pixel == 32; }
 
+int bytesPerPixel() { return isTrueColour() ? 4 : 2; }
+
 uint8_t* pixelAddress(int x, int y) {
-  const std::ptrdiff_t bytesPerPixel = isTrueColour() ? 4 : 2;
-  const std::ptrdiff_t row = y + drawRowOffset();
+  const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(y) + drawRowOffset();
   const std::ptrdiff_t column = x + static_cast<std::ptrdiff_t>(fbVarInfo.xoffset);
-  return fbMemory + row * static_cast<std::ptrdiff_t>(fbFixInfo.line_length) + column * bytesPerPixel;
+  return fbMemory + row * static_cast<std::ptrdiff_t>(fbFixInfo.line_length) + column * bytesPerPixel();
 }
 
+int panelWidth() { return static_cast<int>(fbVarInfo.xres); }
+int panelHeight() { return static_cast<int>(fbVarInfo.yres); }
+
 // Column 0 and row 0 are never written.
-bool isDrawable(int x, int y) {
-  return fbMemory && x > 0 && y > 0 && x < static_cast<int>(fbVarInfo.xres) && y < static_cast<int>(fbVarInfo.yres);
-}
+bool isDrawable(int x, int y) { return fbMemory && x > 0 && y > 0 && x < panelWidth() && y < panelHeight(); }
 
 void writeColour(uint8_t* pixel, int red, int green, int blue) {
   if (isTrueColour()) {
@@ -37,8 +42,18 @@ void writeColour(uint8_t* pixel, int red, int green, int blue) {
   pixel[1] = static_cast<uint8_t>(word >> 8);
 }
 
+Rgb readColour(const uint8_t* pixel) {
+  if (isTrueColour()) return Rgb{pixel[2], pixel[1], pixel[0]};
+  return expandRgb565(static_cast<uint16_t>(pixel[0] | pixel[1] << 8));
+}
+
 // Each product is divided on its own before the two are added.
 int blend(int colour, int old, int alpha) { return alpha * colour / 255 + (255 - alpha) * old / 255; }
+
+void blendColour(uint8_t* pixel, int red, int green, int blue, int alpha) {
+  const Rgb old = readColour(pixel);
+  writeColour(pixel, blend(red, old.red, alpha), blend(green, old.green, alpha), blend(blue, old.blue, alpha));
+}
 
 Rgb lighter(int red, int green, int blue) {
   return Rgb{std::min(red + 20, 255), std::min(green + 20, 255), std::min(blue + 20, 255)};
@@ -49,36 +64,18 @@ Rgb darker(int red, int green, int blue) {
 }
 
 Point toPhysical(int x, int y) {
-  return mapToPhysical(x, y, virtualWidth, virtualHeight, static_cast<int>(fbVarInfo.xres),
-                       static_cast<int>(fbVarInfo.yres));
+  return mapToPhysical(x, y, virtualWidth, virtualHeight, panelWidth(), panelHeight());
 }
 
 void drawRun(double x0, double y0, double x1, double y1, const Rgb& colour, int alpha) {
   drawScreenLine(x0, y0, x1, y1, colour.red, colour.green, colour.blue, 1.0, alpha);
 }
 
-}  // namespace
+// The per-pixel forms: every point computed in double precision and written through putPixel.
+// The fast forms below must leave the same bytes.
 
-void putPixel(int x, int y, int red, int green, int blue, int alpha) {
-  if (alpha <= 0 || !isDrawable(x, y)) return;
-  uint8_t* pixel = pixelAddress(x, y);
-  if (alpha >= 255) {
-    writeColour(pixel, red, green, blue);
-    return;
-  }
-  const Rgb old = readPixel(x, y);
-  writeColour(pixel, blend(red, old.red, alpha), blend(green, old.green, alpha), blend(blue, old.blue, alpha));
-}
-
-Rgb readPixel(int x, int y) {
-  if (!fbMemory) return Rgb{0, 0, 0};
-  const uint8_t* pixel = pixelAddress(x, y);
-  if (isTrueColour()) return Rgb{pixel[2], pixel[1], pixel[0]};
-  return expandRgb565(static_cast<uint16_t>(pixel[0] | pixel[1] << 8));
-}
-
-void drawScreenLine(double x0, double y0, double x1, double y1, int red, int green, int blue, double width,
-                    int alpha) {
+void referenceDrawScreenLine(double x0, double y0, double x1, double y1, int red, int green, int blue, double width,
+                             int alpha) {
   const double dx = std::fabs(x0 - x1);
   const double dy = std::fabs(y0 - y1);
   if (dx > dy) {
@@ -89,7 +86,7 @@ void drawScreenLine(double x0, double y0, double x1, double y1, int red, int gre
     for (double t = xs; t <= xe; t += 1.0) {
       const double y = (t - xs) * m + ys;
       if (width > 1.0)
-        drawScreenLine(t, y - width * 0.5, t, y + width * 0.5, red, green, blue, 1.0, alpha);
+        referenceDrawScreenLine(t, y - width * 0.5, t, y + width * 0.5, red, green, blue, 1.0, alpha);
       else
         putPixel(static_cast<int>(t + 0.5), static_cast<int>(y), red, green, blue, alpha);
     }
@@ -102,10 +99,163 @@ void drawScreenLine(double x0, double y0, double x1, double y1, int red, int gre
   for (double t = ys; t <= ye; t += 1.0) {
     const double x = (t - ys) * m + xs;
     if (width > 1.0)
-      drawScreenLine(x - width * 0.5, t, x + width * 0.5, t, red, green, blue, 1.0, alpha);
+      referenceDrawScreenLine(x - width * 0.5, t, x + width * 0.5, t, red, green, blue, 1.0, alpha);
     else
       putPixel(static_cast<int>(x), static_cast<int>(t + 0.5), red, green, blue, alpha);
   }
+}
+
+void referenceFillScreenRect(int x0, int y0, int x1, int y1, int red, int green, int blue, int alpha) {
+  for (int c = std::min(x0, x1); c <= std::max(x0, x1); ++c)
+    referenceDrawScreenLine(c, y0, c, y1, red, green, blue, 1.0, alpha);
+}
+
+// The fast forms write whole rectangles of the page, clipped as putPixel clips each pixel.
+
+struct Span {
+  int first;
+  int last;  // inclusive; the span is empty when last < first
+};
+
+Span clipped(Span span, int end) { return Span{std::max(span.first, 1), std::min(span.last, end - 1)}; }
+
+constexpr int patternPixels = 512;
+alignas(8) uint8_t patternRow[patternPixels * 4];  // one opaque colour repeated, copied row by row
+
+// patternBytes holds whole pixels of the pattern.
+void copyPattern(uint8_t* target, size_t rowBytes, size_t patternBytes) {
+  while (rowBytes > patternBytes) {
+    std::memcpy(target, patternRow, patternBytes);
+    target += patternBytes;
+    rowBytes -= patternBytes;
+  }
+  std::memcpy(target, patternRow, rowBytes);
+}
+
+// Fixed-size copies of one pixel compile to single stores.
+template <int bytes>
+void writeOpaqueRect(uint8_t* first, std::ptrdiff_t pitch, int columns, int rows, const uint8_t* pixel) {
+  if (columns == 1) {
+    for (int r = 0; r < rows; ++r, first += pitch) std::memcpy(first, pixel, bytes);
+    return;
+  }
+  const int patternColumns = std::min(columns, patternPixels);
+  for (int i = 0; i < patternColumns; ++i) std::memcpy(patternRow + i * bytes, pixel, bytes);
+  const size_t rowBytes = static_cast<size_t>(columns) * bytes;
+  const size_t patternBytes = static_cast<size_t>(patternColumns) * bytes;
+  for (int r = 0; r < rows; ++r, first += pitch) copyPattern(first, rowBytes, patternBytes);
+}
+
+void blendRect(uint8_t* first, std::ptrdiff_t pitch, int columns, int rows, int red, int green, int blue,
+               int alpha) {
+  const int bytes = bytesPerPixel();
+  for (int r = 0; r < rows; ++r, first += pitch)
+    for (int c = 0; c < columns; ++c) blendColour(first + c * bytes, red, green, blue, alpha);
+}
+
+// Every pixel of columns x rows that putPixel would draw, each written once.
+void writeRect(Span columns, Span rows, int red, int green, int blue, int alpha) {
+  if (alpha <= 0 || !fbMemory) return;
+  columns = clipped(columns, panelWidth());
+  rows = clipped(rows, panelHeight());
+  if (columns.last < columns.first || rows.last < rows.first) return;
+  uint8_t* first = pixelAddress(columns.first, rows.first);
+  const std::ptrdiff_t pitch = static_cast<std::ptrdiff_t>(fbFixInfo.line_length);
+  const int width = columns.last - columns.first + 1;
+  const int height = rows.last - rows.first + 1;
+  if (alpha < 255) {
+    blendRect(first, pitch, width, height, red, green, blue, alpha);
+    return;
+  }
+  uint8_t pixel[4];
+  writeColour(pixel, red, green, blue);
+  if (isTrueColour())
+    writeOpaqueRect<4>(first, pitch, width, height, pixel);
+  else
+    writeOpaqueRect<2>(first, pitch, width, height, pixel);
+}
+
+// Beyond this the walks are left to the per-pixel form; no panel comes near it.
+constexpr double modestLimit = 16777216.0;
+
+bool isModest(double v) { return v >= -modestLimit && v <= modestLimit; }  // false for NaN too
+
+bool isWhole(double v) { return std::floor(v) == v; }
+
+// The pixels a walk from a whole number s by 1.0 while t <= e lands on: s, s + 1, ... up to
+// floor(e), whether each step is rounded (a thin line) or truncated (a wide line's runs). Below 1
+// the two differ, but putPixel drops those pixels.
+Span wholeWalk(double s, double e) { return Span{static_cast<int>(s), static_cast<int>(std::floor(e))}; }
+
+// A run across a wide line, as the per-pixel form walks it: from centre - width / 2 by 1.0 while
+// at most centre + width / 2, each step rounded. False when the pixels it lands on inside
+// 1 .. end - 1 are not consecutive, each once; the per-pixel form then draws the line.
+bool acrossWalk(double centre, double width, int end, Span& span) {
+  const double last = centre + width * 0.5;
+  span = Span{0, -1};
+  for (double t = centre - width * 0.5; t <= last; t += 1.0) {
+    const int pixel = static_cast<int>(t + 0.5);
+    if (pixel < 1) continue;
+    if (pixel >= end) break;  // the walk only grows
+    if (span.last < span.first)
+      span = Span{pixel, pixel};
+    else if (pixel == span.last + 1)
+      span.last = pixel;
+    else
+      return false;
+  }
+  return true;
+}
+
+// The spans of a line along one axis whose other coordinate stays the same: along, the walk from
+// the lower end, which must be a whole number; across, the run of a wide line or the one pixel of
+// a thin one. False for any other line.
+bool straightSpans(double along0, double along1, double across0, double across1, double width, int acrossEnd,
+                   Span& along, Span& across) {
+  if (across0 != across1) return false;
+  const double start = along0 < along1 ? along0 : along1;
+  if (!isWhole(start)) return false;
+  along = wholeWalk(start, along0 < along1 ? along1 : along0);
+  if (width > 1.0) return acrossWalk(across0, width, acrossEnd, across);
+  across = Span{static_cast<int>(across0), static_cast<int>(across0)};
+  return true;
+}
+
+// Horizontal and vertical lines whose walk along the line starts at a whole number: the walk
+// then steps through whole numbers and the line is a rectangle. False for any other line.
+bool drawStraightLine(double x0, double y0, double x1, double y1, int red, int green, int blue, double width,
+                      int alpha) {
+  if (!isModest(x0) || !isModest(y0) || !isModest(x1) || !isModest(y1) || !(width <= modestLimit)) return false;
+  Span columns;
+  Span rows;
+  const bool straight = std::fabs(x0 - x1) > std::fabs(y0 - y1)
+                            ? straightSpans(x0, x1, y0, y1, width, panelHeight(), columns, rows)
+                            : straightSpans(y0, y1, x0, x1, width, panelWidth(), rows, columns);
+  if (!straight) return false;
+  writeRect(columns, rows, red, green, blue, alpha);
+  return true;
+}
+
+}  // namespace
+
+void putPixel(int x, int y, int red, int green, int blue, int alpha) {
+  if (alpha <= 0 || !isDrawable(x, y)) return;
+  uint8_t* pixel = pixelAddress(x, y);
+  if (alpha >= 255)
+    writeColour(pixel, red, green, blue);
+  else
+    blendColour(pixel, red, green, blue, alpha);
+}
+
+Rgb readPixel(int x, int y) {
+  if (!fbMemory) return Rgb{0, 0, 0};
+  return readColour(pixelAddress(x, y));
+}
+
+void drawScreenLine(double x0, double y0, double x1, double y1, int red, int green, int blue, double width,
+                    int alpha) {
+  if (referenceDrawing || !drawStraightLine(x0, y0, x1, y1, red, green, blue, width, alpha))
+    referenceDrawScreenLine(x0, y0, x1, y1, red, green, blue, width, alpha);
 }
 
 void drawLine(int x0, int y0, int x1, int y1, int red, int green, int blue, double width, int alpha) {
@@ -115,8 +265,11 @@ void drawLine(int x0, int y0, int x1, int y1, int red, int green, int blue, doub
 }
 
 void fillScreenRect(int x0, int y0, int x1, int y1, int red, int green, int blue, int alpha) {
-  for (int c = std::min(x0, x1); c <= std::max(x0, x1); ++c)
-    drawScreenLine(c, y0, c, y1, red, green, blue, 1.0, alpha);
+  if (referenceDrawing)
+    referenceFillScreenRect(x0, y0, x1, y1, red, green, blue, alpha);
+  else
+    writeRect(Span{std::min(x0, x1), std::max(x0, x1)}, Span{std::min(y0, y1), std::max(y0, y1)}, red, green, blue,
+              alpha);
 }
 
 void fillRect(int x0, int y0, int x1, int y1, int red, int green, int blue, int alpha) {

@@ -24,6 +24,11 @@ inline Rgb expandRgb565(uint16_t word) {
   return Rgb{(word >> 8) & 0xF8, (word >> 3) & 0xFC, (word << 3) & 0xF8};
 }
 
+// Shapes are drawn as whole rows of the page wherever that leaves the same bytes as drawing them
+// pixel by pixel in double precision; with this set, every shape is drawn the per-pixel way, the
+// form the fast one is checked against.
+extern bool referenceDrawing;  // false: the fast forms; true: every pixel through putPixel
+
 void putPixel(int x, int y, int red, int green, int blue, int alpha);
 Rgb readPixel(int x, int y);  // no clipping
 

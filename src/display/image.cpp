@@ -4,7 +4,9 @@
 #include "display/framebuffer.h"
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 
 Image currentImage = {nullptr, 0, 0};
 uint8_t* blitTarget = nullptr;
+bool referenceImageDrawing = false;
 
 namespace {
 
@@ -210,6 +213,110 @@ void writePixel(uint8_t* target, uint16_t word, int bytesPerPixel) {
   target[3] = 0;
 }
 
+// One picture drawn into a box of the page: the walk of the source positions, already advanced
+// to the first column and row on the panel.
+struct PictureWalk {
+  double uStart, uStep;  // along a physical row
+  double vStart, vStep;  // from one physical row to the next
+  int firstX, endX;      // physical columns on the panel, the end excluded
+  int firstY, endY;      // physical rows on the panel
+  int stride;
+  bool keyed;
+  int bytesPerPixel;
+  uint8_t* target;  // physical (0, 0) of the drawing page
+  std::ptrdiff_t pitch;
+};
+
+// The per-pixel form: u and v carried forward in double precision pixel by pixel, each source
+// index checked against the picture. The table form below must leave the same bytes.
+void referenceWalk(const PictureWalk& walk) {
+  const uint16_t* source = currentImage.pixels;
+  const uint64_t sourceWords = static_cast<uint64_t>(currentImageWords());
+  double v = walk.vStart;
+  for (int y = walk.firstY; y < walk.endY; ++y) {
+    uint8_t* target = walk.target + y * walk.pitch + static_cast<std::ptrdiff_t>(walk.firstX) * walk.bytesPerPixel;
+    double u = walk.uStart;
+    for (int x = walk.firstX; x < walk.endX; ++x, target += walk.bytesPerPixel, u += walk.uStep) {
+      const int64_t along = static_cast<int>(u + 0.5);
+      const int64_t across = static_cast<int>(v + 0.5);
+      const uint64_t index = static_cast<uint64_t>(rotate90 ? along * walk.stride + across : across * walk.stride + along);
+      if (index >= sourceWords) continue;  // only the rounding of a very long walk could get here
+      const uint16_t word = source[index];
+      if (walk.keyed && !(word & keyBit)) continue;
+      writePixel(target, word, walk.bytesPerPixel);
+    }
+    v += walk.vStep;
+  }
+}
+
+// Columns and rows of the widest and tallest panel the tables serve; larger boxes take the
+// per-pixel walk.
+constexpr int maxWalkLength = 2048;
+int32_t columnOffsets[maxWalkLength];  // word offset of each physical column's source pixel within its row
+int32_t rowOffsets[maxWalkLength];     // word offset of each physical row's source row
+
+struct OffsetRange {
+  int64_t lowest;
+  int64_t highest;
+};
+
+// The positions the walk takes, by the same repeated addition as the per-pixel form, each
+// rounded to a source pixel and scaled to a word offset. False when an offset does not fit.
+bool walkOffsets(double start, double step, int count, int64_t scale, int32_t* offsets, OffsetRange& range) {
+  range = OffsetRange{INT32_MAX, INT32_MIN};
+  double position = start;
+  for (int i = 0; i < count; ++i, position += step) {
+    const int64_t offset = static_cast<int>(position + 0.5) * scale;
+    if (offset < INT32_MIN || offset > INT32_MAX) return false;
+    offsets[i] = static_cast<int32_t>(offset);
+    range.lowest = std::min(range.lowest, offset);
+    range.highest = std::max(range.highest, offset);
+  }
+  return true;
+}
+
+template <int bytesPerPixel, bool keyed>
+void copyRows(const PictureWalk& walk, const uint16_t* source) {
+  const int columns = walk.endX - walk.firstX;
+  uint8_t* target = walk.target + walk.firstY * walk.pitch + static_cast<std::ptrdiff_t>(walk.firstX) * bytesPerPixel;
+  for (int y = walk.firstY; y < walk.endY; ++y, target += walk.pitch) {
+    const uint16_t* row = source + rowOffsets[y - walk.firstY];
+    for (int x = 0; x < columns; ++x) {
+      const uint16_t word = row[columnOffsets[x]];
+      if (keyed && !(word & keyBit)) continue;
+      if (bytesPerPixel == 2)
+        std::memcpy(target + 2 * x, &word, 2);
+      else
+        writePixel(target + 4 * x, word, 4);
+    }
+  }
+}
+
+// The source column of each physical column and the source row of each physical row computed
+// once per box, then copied with integer offsets. False, with nothing drawn, when the box is
+// larger than the tables or some pixel would fall outside the picture; the per-pixel walk then
+// draws it.
+bool copyThroughTables(const PictureWalk& walk) {
+  const int columns = walk.endX - walk.firstX;
+  const int rows = walk.endY - walk.firstY;
+  if (columns > maxWalkLength || rows > maxWalkLength) return false;
+  const int64_t alongScale = rotate90 ? walk.stride : 1;
+  const int64_t acrossScale = rotate90 ? 1 : walk.stride;
+  OffsetRange along;
+  OffsetRange across;
+  if (!walkOffsets(walk.uStart, walk.uStep, columns, alongScale, columnOffsets, along) ||
+      !walkOffsets(walk.vStart, walk.vStep, rows, acrossScale, rowOffsets, across))
+    return false;
+  if (along.lowest < 0 || across.lowest < 0) return false;
+  if (along.highest + across.highest >= currentImageWords()) return false;
+  const uint16_t* source = currentImage.pixels;
+  if (walk.bytesPerPixel == 2)
+    walk.keyed ? copyRows<2, true>(walk, source) : copyRows<2, false>(walk, source);
+  else
+    walk.keyed ? copyRows<4, true>(walk, source) : copyRows<4, false>(walk, source);
+  return true;
+}
+
 }  // namespace
 
 BmpFault readBmpHeader(const uint8_t* file, size_t length, BmpHeader& header) {
@@ -341,37 +448,28 @@ void drawImage(int stride, int srcX, int srcY, int srcW, int srcH, int x0, int y
   const double rows = static_cast<double>(p2.y) - p1.y;
   // u advances along a physical row, v from row to row; with the quarter turn a physical row
   // runs down a source column.
-  double uStart = rotate90 ? d : a;
-  const double uStep = rotate90 ? (c - d) / columns : (b - a) / columns;
-  double v = rotate90 ? b : c;
-  const double vStep = rotate90 ? (a - b) / rows : (d - c) / rows;
+  PictureWalk walk;
+  walk.uStart = rotate90 ? d : a;
+  walk.uStep = rotate90 ? (c - d) / columns : (b - a) / columns;
+  walk.vStart = rotate90 ? b : c;
+  walk.vStep = rotate90 ? (a - b) / rows : (d - c) / rows;
 
-  const int firstX = p1.x > 0 ? p1.x : 0;
-  const int endX = p2.x < panelWidth ? p2.x : panelWidth;
-  const int firstY = p1.y > 0 ? p1.y : 0;
-  const int endY = p2.y < panelHeight ? p2.y : panelHeight;
-  if (firstX >= endX || firstY >= endY) return;
+  walk.firstX = p1.x > 0 ? p1.x : 0;
+  walk.endX = p2.x < panelWidth ? p2.x : panelWidth;
+  walk.firstY = p1.y > 0 ? p1.y : 0;
+  walk.endY = p2.y < panelHeight ? p2.y : panelHeight;
+  if (walk.firstX >= walk.endX || walk.firstY >= walk.endY) return;
   // Columns and rows off the panel still advance the walk, so that every pixel on it samples
   // exactly the source pixel it would sample unclipped.
-  for (int x = p1.x; x < firstX; ++x) uStart += uStep;
-  for (int y = p1.y; y < firstY; ++y) v += vStep;
+  for (int x = p1.x; x < walk.firstX; ++x) walk.uStart += walk.uStep;
+  for (int y = p1.y; y < walk.firstY; ++y) walk.vStart += walk.vStep;
 
-  const uint16_t* source = currentImage.pixels;
-  const uint64_t sourceWords = static_cast<uint64_t>(currentImageWords());
-  for (int y = firstY; y < endY; ++y) {
-    uint8_t* target = blitTarget + ((static_cast<int64_t>(y) + pageRow) * panelWidth + firstX) * bytesPerPixel;
-    double u = uStart;
-    for (int x = firstX; x < endX; ++x, target += bytesPerPixel, u += uStep) {
-      const int64_t along = static_cast<int>(u + 0.5);
-      const int64_t across = static_cast<int>(v + 0.5);
-      const uint64_t index = static_cast<uint64_t>(rotate90 ? along * stride + across : across * stride + along);
-      if (index >= sourceWords) continue;  // only the rounding of a very long walk could get here
-      const uint16_t word = source[index];
-      if (keyed && !(word & keyBit)) continue;
-      writePixel(target, word, bytesPerPixel);
-    }
-    v += vStep;
-  }
+  walk.stride = stride;
+  walk.keyed = keyed;
+  walk.bytesPerPixel = bytesPerPixel;
+  walk.target = blitTarget + (static_cast<int64_t>(pageRow) * panelWidth) * bytesPerPixel;
+  walk.pitch = static_cast<std::ptrdiff_t>(panelWidth) * bytesPerPixel;
+  if (referenceImageDrawing || !copyThroughTables(walk)) referenceWalk(walk);
 }
 
 void drawImageOpaque(int stride, int srcX, int srcY, int srcW, int srcH, int x0, int y0, int x1, int y1) {
