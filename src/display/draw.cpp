@@ -119,38 +119,79 @@ struct Span {
 
 Span clipped(Span span, int end) { return Span{std::max(span.first, 1), std::min(span.last, end - 1)}; }
 
-constexpr int patternPixels = 512;
-alignas(8) uint8_t patternRow[patternPixels * 4];  // one opaque colour repeated, copied row by row
+// How one row of a rectangle is stored in the widest aligned stores it allows: single stores of
+// 2, 4 and 8 bytes up to a 16-byte boundary, 16 bytes at a time, then single stores of 8, 4 and 2
+// bytes. Rows a multiple of 16 bytes apart share one plan.
+struct RowPlan {
+  unsigned head;  // sizes stored before the 16-byte boundary, as bits
+  size_t chunks;  // 16-byte stores
+  unsigned tail;  // sizes stored after them, as bits
+};
 
-// patternBytes holds whole pixels of the pattern.
-void copyPattern(uint8_t* target, size_t rowBytes, size_t patternBytes) {
-  while (rowBytes > patternBytes) {
-    std::memcpy(target, patternRow, patternBytes);
-    target += patternBytes;
-    rowBytes -= patternBytes;
+RowPlan planRow(uintptr_t address, size_t rowBytes, size_t pixelBytes) {
+  RowPlan plan{0, 0, 0};
+  for (size_t size = pixelBytes; size < 16 && rowBytes >= size; size *= 2) {
+    if (!(address & size)) continue;
+    plan.head |= size;
+    address += size;
+    rowBytes -= size;
   }
-  std::memcpy(target, patternRow, rowBytes);
+  plan.chunks = rowBytes / 16;
+  plan.tail = static_cast<unsigned>(rowBytes % 16);
+  return plan;
 }
 
-// Fixed-size copies of one pixel compile to single stores.
+template <size_t size>
+inline void storeIf(unsigned sizes, uint8_t*& target, const uint8_t* pattern) {
+  if (!(sizes & size)) return;
+  std::memcpy(__builtin_assume_aligned(target, size), pattern, size);
+  target += size;
+}
+
+template <int bytes>
+void fillRow(uint8_t* target, const RowPlan& plan, const uint8_t* pattern) {
+  if (bytes == 2) storeIf<2>(plan.head, target, pattern);
+  storeIf<4>(plan.head, target, pattern);
+  storeIf<8>(plan.head, target, pattern);
+  size_t chunks = plan.chunks;
+  for (; chunks >= 4; chunks -= 4, target += 64)
+    for (int i = 0; i < 4; ++i) std::memcpy(__builtin_assume_aligned(target + 16 * i, 16), pattern, 16);
+  for (; chunks > 0; --chunks, target += 16) std::memcpy(__builtin_assume_aligned(target, 16), pattern, 16);
+  storeIf<8>(plan.tail, target, pattern);
+  storeIf<4>(plan.tail, target, pattern);
+  if (bytes == 2) storeIf<2>(plan.tail, target, pattern);
+}
+
+// first and pitch are multiples of the pixel size.
 template <int bytes>
 void writeOpaqueRect(uint8_t* first, std::ptrdiff_t pitch, int columns, int rows, const uint8_t* pixel) {
   if (columns == 1) {
-    for (int r = 0; r < rows; ++r, first += pitch) std::memcpy(first, pixel, bytes);
+    for (int r = 0; r < rows; ++r, first += pitch) std::memcpy(__builtin_assume_aligned(first, bytes), pixel, bytes);
     return;
   }
-  const int patternColumns = std::min(columns, patternPixels);
-  for (int i = 0; i < patternColumns; ++i) std::memcpy(patternRow + i * bytes, pixel, bytes);
+  alignas(16) uint8_t pattern[16];
+  for (int i = 0; i < 16; i += bytes) std::memcpy(pattern + i, pixel, bytes);
   const size_t rowBytes = static_cast<size_t>(columns) * bytes;
-  const size_t patternBytes = static_cast<size_t>(patternColumns) * bytes;
-  for (int r = 0; r < rows; ++r, first += pitch) copyPattern(first, rowBytes, patternBytes);
+  const bool samePlan = pitch % 16 == 0;
+  RowPlan plan = planRow(reinterpret_cast<uintptr_t>(first), rowBytes, bytes);
+  for (int r = 0; r < rows; ++r, first += pitch) {
+    if (!samePlan) plan = planRow(reinterpret_cast<uintptr_t>(first), rowBytes, bytes);
+    fillRow<bytes>(first, plan, pattern);
+  }
 }
 
-void blendRect(uint8_t* first, std::ptrdiff_t pitch, int columns, int rows, int red, int green, int blue,
-               int alpha) {
+// Pixel by pixel: translucent colours, and pages whose pixels do not start at whole multiples of
+// their size.
+void writeEachPixel(uint8_t* first, std::ptrdiff_t pitch, int columns, int rows, int red, int green, int blue,
+                    int alpha) {
   const int bytes = bytesPerPixel();
   for (int r = 0; r < rows; ++r, first += pitch)
-    for (int c = 0; c < columns; ++c) blendColour(first + c * bytes, red, green, blue, alpha);
+    for (int c = 0; c < columns; ++c) {
+      if (alpha >= 255)
+        writeColour(first + c * bytes, red, green, blue);
+      else
+        blendColour(first + c * bytes, red, green, blue, alpha);
+    }
 }
 
 // Every pixel of columns x rows that putPixel would draw, each written once.
@@ -163,13 +204,14 @@ void writeRect(Span columns, Span rows, int red, int green, int blue, int alpha)
   const std::ptrdiff_t pitch = static_cast<std::ptrdiff_t>(fbFixInfo.line_length);
   const int width = columns.last - columns.first + 1;
   const int height = rows.last - rows.first + 1;
-  if (alpha < 255) {
-    blendRect(first, pitch, width, height, red, green, blue, alpha);
+  const int bytes = bytesPerPixel();
+  if (alpha < 255 || reinterpret_cast<uintptr_t>(first) % bytes != 0 || pitch % bytes != 0) {
+    writeEachPixel(first, pitch, width, height, red, green, blue, alpha);
     return;
   }
   uint8_t pixel[4];
   writeColour(pixel, red, green, blue);
-  if (isTrueColour())
+  if (bytes == 4)
     writeOpaqueRect<4>(first, pitch, width, height, pixel);
   else
     writeOpaqueRect<2>(first, pitch, width, height, pixel);

@@ -252,68 +252,110 @@ void referenceWalk(const PictureWalk& walk) {
 // Columns and rows of the widest and tallest panel the tables serve; larger boxes take the
 // per-pixel walk.
 constexpr int maxWalkLength = 2048;
-int32_t columnOffsets[maxWalkLength];  // word offset of each physical column's source pixel within its row
-int32_t rowOffsets[maxWalkLength];     // word offset of each physical row's source row
 
-struct OffsetRange {
-  int64_t lowest;
-  int64_t highest;
+// Byte offsets of the source pixels along one axis of a box: of each physical column's pixel
+// within its source row, or of each physical row's source row. A table stays for the next box
+// with the same walk, as the marks of a board are all drawn into boxes of one size.
+struct OffsetTable {
+  int32_t offsets[maxWalkLength];
+  double start = 0, step = 0;  // the walk the table holds, compared bit for bit
+  int count = -1;
+  int64_t scale = 0;
+  int64_t lowest = 0, highest = 0;
+  bool fits = false;  // every offset fits the table
 };
 
+OffsetTable columnTable;
+OffsetTable rowTable;
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
 // The positions the walk takes, by the same repeated addition as the per-pixel form, each
-// rounded to a source pixel and scaled to a word offset. False when an offset does not fit.
-bool walkOffsets(double start, double step, int count, int64_t scale, int32_t* offsets, OffsetRange& range) {
-  range = OffsetRange{INT32_MAX, INT32_MIN};
+// rounded to a source pixel and scaled to a byte offset. The step never changes sign and rounding
+// keeps the order, so the first and last offsets are the extremes; false when they do not fit.
+bool walkOffsets(OffsetTable& table, double start, double step, int count, int64_t scale) {
+  if (sameBits(table.start, start) && sameBits(table.step, step) && table.count == count && table.scale == scale)
+    return table.fits;
+  int64_t offset = 0;
   double position = start;
   for (int i = 0; i < count; ++i, position += step) {
-    const int64_t offset = static_cast<int>(position + 0.5) * scale;
-    if (offset < INT32_MIN || offset > INT32_MAX) return false;
-    offsets[i] = static_cast<int32_t>(offset);
-    range.lowest = std::min(range.lowest, offset);
-    range.highest = std::max(range.highest, offset);
+    offset = static_cast<int>(position + 0.5) * scale;
+    table.offsets[i] = static_cast<int32_t>(offset);
   }
-  return true;
+  const int64_t first = static_cast<int>(start + 0.5) * scale;
+  table.start = start;
+  table.step = step;
+  table.count = count;
+  table.scale = scale;
+  table.lowest = std::min(first, offset);
+  table.highest = std::max(first, offset);
+  table.fits = table.lowest >= INT32_MIN && table.highest <= INT32_MAX;
+  return table.fits;
 }
 
-template <int bytesPerPixel, bool keyed>
-void copyRows(const PictureWalk& walk, const uint16_t* source) {
+// Offsets into the picture are even and the 16-bit page is checked to be: each copy is one
+// halfword load and store, also on cores without unaligned access.
+template <bool keyed>
+inline void copyWord(uint8_t* target, const uint8_t* row, int32_t offset) {
+  uint16_t word;
+  std::memcpy(&word, __builtin_assume_aligned(row + offset, 2), 2);
+  if (keyed && !(word & keyBit)) return;
+  std::memcpy(__builtin_assume_aligned(target, 2), &word, 2);
+}
+
+template <bool keyed>
+void copyRow16(uint8_t* target, const uint8_t* row, int columns) {
+  const int32_t* offsets = columnTable.offsets;
+  int x = 0;
+  for (; x + 16 <= columns; x += 16, target += 32, offsets += 16)
+    for (int i = 0; i < 16; ++i) copyWord<keyed>(target + 2 * i, row, offsets[i]);
+  for (; x < columns; ++x, target += 2, ++offsets) copyWord<keyed>(target, row, offsets[0]);
+}
+
+template <bool keyed>
+void copyRow32(uint8_t* target, const uint8_t* row, int columns) {
+  for (int x = 0; x < columns; ++x, target += 4) {
+    uint16_t word;
+    std::memcpy(&word, row + columnTable.offsets[x], 2);
+    if (keyed && !(word & keyBit)) continue;
+    writePixel(target, word, 4);
+  }
+}
+
+template <bool keyed>
+void copyRows(const PictureWalk& walk) {
   const int columns = walk.endX - walk.firstX;
-  uint8_t* target = walk.target + walk.firstY * walk.pitch + static_cast<std::ptrdiff_t>(walk.firstX) * bytesPerPixel;
+  const uint8_t* source = reinterpret_cast<const uint8_t*>(currentImage.pixels);
+  uint8_t* target = walk.target + walk.firstY * walk.pitch + static_cast<std::ptrdiff_t>(walk.firstX) * walk.bytesPerPixel;
   for (int y = walk.firstY; y < walk.endY; ++y, target += walk.pitch) {
-    const uint16_t* row = source + rowOffsets[y - walk.firstY];
-    for (int x = 0; x < columns; ++x) {
-      const uint16_t word = row[columnOffsets[x]];
-      if (keyed && !(word & keyBit)) continue;
-      if (bytesPerPixel == 2)
-        std::memcpy(target + 2 * x, &word, 2);
-      else
-        writePixel(target + 4 * x, word, 4);
-    }
+    const uint8_t* row = source + rowTable.offsets[y - walk.firstY];
+    if (walk.bytesPerPixel == 2)
+      copyRow16<keyed>(target, row, columns);
+    else
+      copyRow32<keyed>(target, row, columns);
   }
 }
 
 // The source column of each physical column and the source row of each physical row computed
 // once per box, then copied with integer offsets. False, with nothing drawn, when the box is
-// larger than the tables or some pixel would fall outside the picture; the per-pixel walk then
-// draws it.
+// larger than the tables, some pixel would fall outside the picture or the page is not aligned
+// for halfwords; the per-pixel walk then draws it.
 bool copyThroughTables(const PictureWalk& walk) {
   const int columns = walk.endX - walk.firstX;
   const int rows = walk.endY - walk.firstY;
   if (columns > maxWalkLength || rows > maxWalkLength) return false;
-  const int64_t alongScale = rotate90 ? walk.stride : 1;
-  const int64_t acrossScale = rotate90 ? 1 : walk.stride;
-  OffsetRange along;
-  OffsetRange across;
-  if (!walkOffsets(walk.uStart, walk.uStep, columns, alongScale, columnOffsets, along) ||
-      !walkOffsets(walk.vStart, walk.vStep, rows, acrossScale, rowOffsets, across))
+  if (reinterpret_cast<uintptr_t>(walk.target) % 2 != 0) return false;
+  const int64_t alongScale = 2 * (rotate90 ? walk.stride : 1);
+  const int64_t acrossScale = 2 * (rotate90 ? 1 : walk.stride);
+  if (!walkOffsets(columnTable, walk.uStart, walk.uStep, columns, alongScale) ||
+      !walkOffsets(rowTable, walk.vStart, walk.vStep, rows, acrossScale))
     return false;
-  if (along.lowest < 0 || across.lowest < 0) return false;
-  if (along.highest + across.highest >= currentImageWords()) return false;
-  const uint16_t* source = currentImage.pixels;
-  if (walk.bytesPerPixel == 2)
-    walk.keyed ? copyRows<2, true>(walk, source) : copyRows<2, false>(walk, source);
+  if (columnTable.lowest < 0 || rowTable.lowest < 0) return false;
+  if (columnTable.highest + rowTable.highest >= 2 * currentImageWords()) return false;
+  if (walk.keyed)
+    copyRows<true>(walk);
   else
-    walk.keyed ? copyRows<4, true>(walk, source) : copyRows<4, false>(walk, source);
+    copyRows<false>(walk);
   return true;
 }
 

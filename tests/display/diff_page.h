@@ -30,13 +30,14 @@ struct DiffPanel {
   bool rotate180 = false;
   int virtualWidth = 400;
   int virtualHeight = 256;
+  int misalignment = 0;  // bytes by which the page starts off a multiple of its pixel size
 
   std::string describe() const {
     std::ostringstream text;
     text << width << "x" << height << "x" << bitsPerPixel << " extra " << extraColumns << " xoffset " << xoffset
          << (doubleBuffering ? " two pages" : " one page") << (showingSecondPage ? " second on show" : "")
          << (rotate90 ? " rotate90" : "") << (rotate180 ? " rotate180" : "") << " virtual " << virtualWidth << "x"
-         << virtualHeight;
+         << virtualHeight << (misalignment ? " misaligned" : "");
     return text.str();
   }
 };
@@ -51,7 +52,7 @@ class DiffPage {
     const int bytesPerPixel = panel.bitsPerPixel / 8;
     const int pages = panel.doubleBuffering ? 2 : 1;
     const size_t lineLength = static_cast<size_t>(panel.width + panel.extraColumns) * bytesPerPixel;
-    noise_.resize(guard + lineLength * panel.height * pages + guard);
+    noise_.resize(guard + panel.misalignment + lineLength * panel.height * pages + guard);
     // xorshift: the noise of a whole page in little time, also in unoptimised builds.
     uint64_t state = (static_cast<uint64_t>(random()) << 32 | random()) | 1;
     for (size_t i = 0; i < noise_.size(); i += 8) {
@@ -72,8 +73,8 @@ class DiffPage {
     fbVarInfo.bits_per_pixel = static_cast<uint32_t>(panel.bitsPerPixel);
     fbFixInfo = {};
     fbFixInfo.line_length = static_cast<uint32_t>(lineLength);
-    fbMemory = memory_.data() + guard;
-    fbMemoryLength = static_cast<uint32_t>(memory_.size() - 2 * guard);
+    fbMemory = memory_.data() + guard + panel.misalignment;
+    fbMemoryLength = static_cast<uint32_t>(memory_.size() - 2 * guard - panel.misalignment);
     blitTarget = fbMemory;
     doubleBuffering = panel.doubleBuffering;
     rotate90 = panel.rotate90;
@@ -120,11 +121,11 @@ class DiffPage {
  private:
   std::string where(size_t index) const {
     std::ostringstream text;
-    if (index < guard || index >= memory_.size() - guard) {
+    if (index < guard + panel_.misalignment || index >= memory_.size() - guard) {
       text << "in the guard bytes at " << index;
       return text.str();
     }
-    const size_t offset = index - guard;
+    const size_t offset = index - guard - panel_.misalignment;
     const size_t row = offset / fbFixInfo.line_length;
     const size_t column = offset % fbFixInfo.line_length / (panel_.bitsPerPixel / 8);
     text << "at memory row " << row << ", column " << column << " (byte " << offset << ")";
@@ -159,5 +160,7 @@ inline DiffPanel randomPanel(std::mt19937& random) {
   const auto& virtualSize = virtualSizes[size(random)];
   panel.virtualWidth = virtualSize[0];
   panel.virtualHeight = virtualSize[1];
+  if (std::uniform_int_distribution<int>(0, 9)(random) == 0)
+    panel.misalignment = std::uniform_int_distribution<int>(1, panel.bitsPerPixel / 8 - 1)(random);
   return panel;
 }
