@@ -1,0 +1,40 @@
+// The simulator's command line: where the root, the pictures and the game come from, the panel
+// and its touch driver, the rotation switches, the window or the headless mode, and the board
+// arguments that go through to the game.
+#pragma once
+
+#include "simdev/sim_framebuffer.h"
+#include "simdev/sim_touch.h"
+
+#include <string>
+#include <vector>
+
+enum class SimMode {
+  Auto,      // the window, or headless with a message when no display can be opened
+  Window,    // the window or nothing
+  Headless,
+};
+
+struct SimOptions {
+  std::string root;    // kept after the run; empty for a temporary root removed at the end
+  std::string assets;  // the default pictures and settings
+  std::string theme;   // files copied over the defaults; none when empty
+  std::string game;    // the game executable
+  SimPanel panel;
+  SimTouchDriver driver = SimTouchDriver::Character;
+  int rotate90 = -1;   // "P_ROT90" written into properties.txt; -1 writes nothing
+  int rotate180 = -1;  // "P_ROT180" likewise
+  int scale = 0;       // whole factor of the window and the frames; 0 picks one
+  SimMode mode = SimMode::Auto;
+  std::string script;  // pen actions to play; "-" for standard input, none when empty
+  std::string frames;  // folder for a PNG of every presented page; none when empty
+  std::vector<std::string> boardArguments;  // passed to the game as they are
+};
+
+enum class SimCommand { Run, Help, Refuse };
+
+// Fills options from argv; on Refuse, error says why.
+SimCommand parseSimOptions(int argc, char** argv, SimOptions& options, std::string& error);
+
+// The --help text.
+std::string simUsage();

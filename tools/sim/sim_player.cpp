@@ -1,0 +1,161 @@
+#include "sim_player.h"
+
+#include "sim_root_folder.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <thread>
+#include <unistd.h>
+
+volatile std::sig_atomic_t simStopSignal = 0;
+
+namespace {
+
+constexpr int pollMs = 4;
+constexpr int firstFrameMs = 10000;
+constexpr int frameMs = 5000;
+constexpr int exitMs = 10000;
+
+bool isFrameName(const char* name) {
+  unsigned number = 0;
+  char rest[8] = "";
+  return std::strlen(name) == 14 && std::sscanf(name, "frame-%4u.%3s", &number, rest) == 2 &&
+         std::strcmp(rest, "png") == 0;
+}
+
+// The page on show, read again when a pan came while it was read.
+bool readShownPage(const std::string& root, SimPage& page, uint32_t& pans) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    pans = simPanCount(root);
+    if (!readSimPage(root, page)) return false;
+    if (simPanCount(root) == pans) return true;
+  }
+  return false;
+}
+
+void writeFrame(SimRun& run, const SimPage& page) {
+  char name[32];
+  std::snprintf(name, sizeof name, "/frame-%04d.png", ++run.framesWritten);
+  const std::string path = run.framesFolder + name;
+  if (!writeRgbPng(path, viewImage(run.view, page, run.frameScale)))
+    std::fprintf(stderr, "inarow-sim: cannot write %s\n", path.c_str());
+}
+
+void takeNewPage(SimRun& run) {
+  if (simPanCount(run.root) == run.pansSeen) return;
+  SimPage page;
+  uint32_t pans = 0;
+  if (!readShownPage(run.root, page, pans)) return;
+  run.pansSeen = pans;
+  if (!run.framesFolder.empty()) writeFrame(run, page);
+  if (run.showPage) run.showPage(page);
+}
+
+void pollPause() { std::this_thread::sleep_for(std::chrono::milliseconds(pollMs)); }
+
+ViewPoint touchPoint(const SimRun& run, const ScriptAction& action) {
+  return action.onPanel ? touchAtView(run.view, action.x, action.y) : touchAtVirtual(run.view, action.x, action.y);
+}
+
+std::string atLine(const ScriptAction& action, const std::string& message) {
+  return "line " + std::to_string(action.line) + ": " + message;
+}
+
+bool isPenStep(ScriptStep step) {
+  return step == ScriptStep::Press || step == ScriptStep::Move || step == ScriptStep::Release ||
+         step == ScriptStep::Tap;
+}
+
+// False when the touch device cannot be written.
+bool sendPen(SimRun& run, const ScriptAction& action) {
+  const ViewPoint touch = action.hasPoint ? touchPoint(run, action) : ViewPoint{0, 0};
+  switch (action.step) {
+    case ScriptStep::Press:
+      return run.pen->penDown(touch.x, touch.y);
+    case ScriptStep::Move:
+      return run.pen->penMove(touch.x, touch.y);
+    case ScriptStep::Release:
+      return (!action.hasPoint || run.pen->penMove(touch.x, touch.y)) && run.pen->penUp();
+    default:
+      return run.pen->tap(touch.x, touch.y);
+  }
+}
+
+}  // namespace
+
+bool prepareFramesFolder(const std::string& folder, std::string& error) {
+  if (!makeFolders(folder)) {
+    error = "cannot make the frames folder " + folder + ": " + std::strerror(errno);
+    return false;
+  }
+  DIR* listing = opendir(folder.c_str());
+  if (!listing) {
+    error = "cannot read the frames folder " + folder + ": " + std::strerror(errno);
+    return false;
+  }
+  while (const dirent* entry = readdir(listing))
+    if (isFrameName(entry->d_name)) unlink((folder + "/" + entry->d_name).c_str());
+  closedir(listing);
+  return true;
+}
+
+bool serviceRun(SimRun& run) {
+  if (run.end != RunEnd::None) return false;
+  if (simStopSignal) run.end = RunEnd::Interrupted;
+  else if (run.pumpEvents && !run.pumpEvents()) run.end = RunEnd::Closed;
+  // A game that ends right after a pan still has that frame taken.
+  const bool gameRuns = run.game->running();
+  takeNewPage(run);
+  if (!gameRuns && run.end == RunEnd::None) run.end = RunEnd::GameEnded;
+  return run.end == RunEnd::None;
+}
+
+bool serveUntil(SimRun& run, const std::function<bool()>& done, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (!serviceRun(run)) return done();
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    pollPause();
+  }
+  return true;
+}
+
+bool awaitFirstFrame(SimRun& run, std::string& error) {
+  if (serveUntil(run, [&] { return run.pansSeen > 0; }, firstFrameMs)) return true;
+  if (run.end == RunEnd::None)
+    error = "the game showed no frame within " + std::to_string(firstFrameMs / 1000) + " s";
+  else if (run.end == RunEnd::GameEnded)
+    error = "the game ended with status " + std::to_string(run.game->status()) + " before it showed a frame";
+  return false;
+}
+
+bool playScript(SimRun& run, const std::vector<ScriptAction>& actions, std::string& error) {
+  uint32_t pansBefore = run.pansSeen;
+  for (const ScriptAction& action : actions) {
+    if (run.end != RunEnd::None) return true;
+    if (isPenStep(action.step)) {
+      serviceRun(run);  // flips caused by earlier actions are not this one's
+      pansBefore = run.pansSeen;
+      if (!sendPen(run, action)) {
+        error = atLine(action, "the touch device cannot be written");
+        return false;
+      }
+    } else if (action.step == ScriptStep::Wait) {
+      serveUntil(run, [] { return false; }, action.milliseconds);
+    } else if (action.step == ScriptStep::Frame) {
+      if (!serveUntil(run, [&] { return run.pansSeen > pansBefore; }, frameMs) && run.end == RunEnd::None) {
+        error = atLine(action, "no page flip within " + std::to_string(frameMs / 1000) + " s");
+        return false;
+      }
+      pansBefore = run.pansSeen;
+    } else if (action.step == ScriptStep::Exit) {
+      if (!serveUntil(run, [&] { return !run.game->running(); }, exitMs) && run.end == RunEnd::None) {
+        error = atLine(action, "the game did not end within " + std::to_string(exitMs / 1000) + " s");
+        return false;
+      }
+    }
+  }
+  return true;
+}

@@ -1,0 +1,54 @@
+// A running simulation: the game, the pen, and whoever watches its page flips (the frame files,
+// the window). The game writes its pixels before it pans, so a raised pan count in the info
+// file means that the page on show is complete; it is polled every few milliseconds.
+#pragma once
+
+#include "sim_game.h"
+#include "sim_script.h"
+#include "sim_view.h"
+#include "simdev/sim_touch.h"
+
+#include <csignal>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+extern volatile std::sig_atomic_t simStopSignal;  // set by the signal handlers: end the run
+
+enum class RunEnd {
+  None,
+  GameEnded,    // on its own: the exit picture, a failure, a crash
+  Closed,       // the window was closed
+  Interrupted,  // a signal asked the simulator to stop
+};
+
+struct SimRun {
+  std::string root;
+  SimView view;
+  GameProcess* game = nullptr;
+  SimTouchWriter* pen = nullptr;
+  std::string framesFolder;  // a PNG of every flipped page goes here; none when empty
+  int frameScale = 1;
+  std::function<void(const SimPage&)> showPage;  // the window's
+  std::function<bool()> pumpEvents;              // the window's; false once it was closed
+  uint32_t pansSeen = 0;  // pans of the info file handled so far
+  int framesWritten = 0;
+  RunEnd end = RunEnd::None;
+};
+
+// Removes the frame-NNNN.png files of an earlier run from the frames folder, making it if missing.
+bool prepareFramesFolder(const std::string& folder, std::string& error);
+
+// One look at the game, the window and the page on show; false once the run is over, with end set.
+bool serviceRun(SimRun& run);
+
+// Serves the run until done() holds (true), the run ends or timeoutMs pass (false unless done()).
+bool serveUntil(SimRun& run, const std::function<bool()>& done, int timeoutMs);
+
+// Waits for the game's first frame; false with error set when the game ended or took too long.
+bool awaitFirstFrame(SimRun& run, std::string& error);
+
+// Plays the actions after the first frame; false with error set when a wait ran out. Stops early,
+// and returns true, when the run ends.
+bool playScript(SimRun& run, const std::vector<ScriptAction>& actions, std::string& error);

@@ -1,0 +1,26 @@
+// Scripts of pen actions: one action a line, read whole and checked before the game starts, so
+// that a bad line is reported with its number and nothing runs.
+#pragma once
+
+#include <istream>
+#include <string>
+#include <vector>
+
+enum class ScriptStep { Press, Move, Release, Tap, Wait, Frame, Exit };
+
+struct ScriptAction {
+  ScriptStep step;
+  int line;                 // in the script, from 1
+  bool hasPoint = false;    // press, move and tap always; release when it names one
+  bool onPanel = false;     // the point is a panel pixel as seen, not a virtual-screen point
+  int x = 0;
+  int y = 0;
+  int milliseconds = 0;     // of a wait
+};
+
+// Every action of the script; false at the first bad line, with error naming its number.
+bool parseScript(std::istream& in, std::vector<ScriptAction>& actions, std::string& error);
+
+// False when a point lies outside its space, with error naming the line.
+bool checkScriptPoints(const std::vector<ScriptAction>& actions, int virtualWidth, int virtualHeight, int panelWidth,
+                       int panelHeight, std::string& error);
