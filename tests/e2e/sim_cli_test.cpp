@@ -1,0 +1,97 @@
+// The simulator's command line: the help, and bad options, folders and script lines, each of
+// which is refused with a message on stderr before any game runs.
+#include "sim_process.h"
+
+#include "sim_root.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SimHelp, ExplainsEveryOptionAndScriptAction) {
+  const SimOutcome help = runSim({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  for (const char* word : {"--root", "--assets", "--theme", "--game", "--panel", "--depth", "--driver", "--rot90",
+                           "--rot180", "--scale", "--window", "--headless", "--script", "--frames", "press X Y",
+                           "move X Y", "release [X Y]", "tap X Y", "wait MS", "frame", "exit", "coords virtual",
+                           "coords panel", "P_ROT90", "F12", "Exit status"})
+    EXPECT_NE(help.out.find(word), std::string::npos) << word;
+}
+
+struct BadInput {
+  std::vector<std::string> arguments;  // "ROOT" stands for the test's root folder
+  std::string script;                  // given on standard input with --script - when not empty
+  std::string message;                 // expected on stderr
+};
+
+void PrintTo(const BadInput& input, std::ostream* out) {
+  for (const std::string& argument : input.arguments) *out << argument << ' ';
+  *out << "script \"" << input.script << "\"";
+}
+
+class SimRefuses : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(SimRefuses, WithAMessageAndNoGame) {
+  TempFolder folder;
+  const std::string root = folder.file("root");
+  SimSetup setup;
+  for (const std::string& argument : GetParam().arguments) setup.arguments.push_back(argument == "ROOT" ? root : argument);
+  setup.arguments.insert(setup.arguments.begin(), {"--headless", "--root", root});
+  if (!GetParam().script.empty()) {
+    setup.arguments.insert(setup.arguments.begin(), {"--script", "-"});
+    setup.input = GetParam().script;
+  }
+  const SimOutcome outcome = runSim(setup);
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_NE(outcome.err.find("inarow-sim: " + GetParam().message), std::string::npos) << outcome.err;
+  EXPECT_FALSE(fileExists(root + "/mnt/sdcard/Tarnok/Debug.log")) << "the game ran";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, SimRefuses,
+    ::testing::Values(BadInput{{"--game", "/nonexistent/inarow"}, "", "no game executable at /nonexistent/inarow"},
+                      BadInput{{"--theme", "/nonexistent/theme"}, "", "cannot read the theme folder /nonexistent/theme"},
+                      BadInput{{"--theme", "ROOT/mnt/sdcard/Tarnok/x.bmp"}, "", "cannot read the theme folder"},
+                      BadInput{{"--assets", "/nonexistent/assets"}, "", "no assets folder at /nonexistent/assets"},
+                      BadInput{{"--panel", "0x272"}, "", "bad value \"0x272\" for --panel"},
+                      BadInput{{"--panel", "480"}, "", "bad value \"480\" for --panel"},
+                      BadInput{{"--depth", "24"}, "", "bad value \"24\" for --depth"},
+                      BadInput{{"--driver", "usb"}, "", "bad value \"usb\" for --driver"},
+                      BadInput{{"--rot90", "2"}, "", "bad value \"2\" for --rot90"},
+                      BadInput{{"--scale=0"}, "", "bad value \"0\" for --scale"},
+                      BadInput{{"--frames"}, "", "--frames needs a value"},
+                      BadInput{{"--bogus"}, "", "unknown option --bogus"},
+                      BadInput{{"--script", "/nonexistent/script"}, "", "cannot read the script /nonexistent/script"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    ScriptLines, SimRefuses,
+    ::testing::Values(
+        BadInput{{}, "tap 10\n", "script on standard input: line 1: expected \"tap X Y\""},
+        BadInput{{}, "# a comment\n\n  jump 1 2\n", "script on standard input: line 3: unknown action \"jump\""},
+        BadInput{{}, "press 1x 2\n", "script on standard input: line 1: \"1x\" is not a whole number"},
+        BadInput{{}, "tap 10 20\nrelease 5\n", "script on standard input: line 2: expected \"release [X Y]\""},
+        BadInput{{}, "wait -5\n", "script on standard input: line 1: wait takes 0 to 600000 milliseconds"},
+        BadInput{{}, "frame now\n", "script on standard input: line 1: expected \"frame\""},
+        BadInput{{}, "coords sideways\n", "script on standard input: line 1: expected \"coords virtual\" or \"coords panel\""},
+        BadInput{{}, "tap 400 10\n", "script on standard input: line 1: (400, 10) is outside the 400 x 256 virtual screen"},
+        BadInput{{}, "tap 10 10\ncoords panel\ntap 100 300\n", "script on standard input: line 3: (100, 300) is outside the 480 x 272 panel"},
+        // The panel as seen is 320 x 240 when a 240 x 320 panel is held a quarter turn.
+        BadInput{{"--panel", "240x320", "--rot90", "1"}, "coords panel\ntap 300 10\ntap 10 300\n",
+                 "script on standard input: line 3: (10, 300) is outside the 320 x 240 panel"}));
+
+// Without a display, --window gives up and the default falls back to the headless mode.
+TEST(SimDisplay, MissingDisplay) {
+  TempFolder folder;
+  const std::vector<std::string> noDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11"};
+  const SimOutcome insisted = runSim({"--window", "--root", folder.file("root")}, "", noDisplay);
+  EXPECT_EQ(insisted.status, 3);
+  EXPECT_NE(insisted.err.find("inarow-sim: no display can be opened"), std::string::npos) << insisted.err;
+
+  const SimOutcome fellBack = runSim({"--frames", folder.file("frames")}, "", noDisplay);
+  EXPECT_EQ(fellBack.status, 0) << fellBack.err;
+  EXPECT_NE(fellBack.err.find("running headless"), std::string::npos) << fellBack.err;
+  EXPECT_TRUE(fileExists(folder.file("frames/frame-0001.png")));
+}
+
+}  // namespace

@@ -1,0 +1,218 @@
+// The simulator's headless mode: scripted games whose frames are checked against the game's
+// golden pictures, taps that land on the tapped cell under every rotation and with either touch
+// driver, and the root it prepares.
+#include "sim_process.h"
+
+#include "sim_root.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Centres of the mark areas of the default 3 x 3 layout on the virtual screen.
+int centreX3(int column) { return 61 + 124 * column; }
+int centreY3(int row) { return 42 + 85 * row; }
+constexpr int exitX = 387;  // inside the exit picture
+constexpr int exitY = 243;
+
+std::string frameName(int number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "frame-%04d.png", number);
+  return name;
+}
+
+// X (0,0), O (1,0), X (1,1), O (2,0), X (2,2): X wins on the diagonal.
+std::string wonGameScript() {
+  std::string script = "# X wins on the diagonal\n";
+  const int moves[][2] = {{0, 0}, {1, 0}, {1, 1}, {2, 0}, {2, 2}};
+  for (const auto& move : moves)
+    script += "tap " + std::to_string(centreX3(move[0])) + " " + std::to_string(centreY3(move[1])) + "\nframe\n";
+  return script;
+}
+
+RgbImage upscaled(const RgbImage& image, int scale) {
+  RgbImage large;
+  large.width = image.width * scale;
+  large.height = image.height * scale;
+  for (int y = 0; y < large.height; ++y)
+    for (int x = 0; x < large.width; ++x) {
+      const size_t from = (static_cast<size_t>(y / scale) * image.width + x / scale) * 3;
+      large.rgb.insert(large.rgb.end(), image.rgb.begin() + from, image.rgb.begin() + from + 3);
+    }
+  return large;
+}
+
+struct FramesCase {
+  const char* driver;
+  int scale;
+  bool scriptOnStdin;
+};
+
+void PrintTo(const FramesCase& c, std::ostream* out) {
+  *out << c.driver << " at scale " << c.scale << (c.scriptOnStdin ? ", script on stdin" : "");
+}
+
+class SimFrames : public ::testing::TestWithParam<FramesCase> {};
+
+TEST_P(SimFrames, ScriptedGameMatchesTheGoldens) {
+  const FramesCase& c = GetParam();
+  TempFolder folder;
+  mkdir(folder.file("frames").c_str(), 0755);
+  mkdir(folder.file("tmp").c_str(), 0755);
+  folder.write("frames/frame-0042.png", "left by an earlier run");
+  folder.write("won.txt", wonGameScript());
+  SimSetup setup;
+  setup.arguments = {"--headless", "--driver", c.driver, "--frames", folder.file("frames"), "--scale",
+                     std::to_string(c.scale), "--script", c.scriptOnStdin ? "-" : folder.file("won.txt"),
+                     "3", "3", "3", "0"};
+  setup.environment = {"TMPDIR=" + folder.file("tmp")};
+  if (c.scriptOnStdin) setup.input = wonGameScript();
+  const SimOutcome outcome = runSim(setup);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+
+  EXPECT_TRUE(samePicture(pictureFile(folder.file("frames/" + frameName(1))), upscaled(goldenPicture("empty_3x3"), c.scale)));
+  EXPECT_TRUE(samePicture(pictureFile(folder.file("frames/" + frameName(6))), upscaled(goldenPicture("won_3x3"), c.scale)));
+  EXPECT_FALSE(fileExists(folder.file("frames/" + frameName(7))));
+  EXPECT_FALSE(fileExists(folder.file("frames/frame-0042.png")));
+  EXPECT_EQ(rmdir(folder.file("tmp").c_str()), 0) << "the temporary root was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, SimFrames,
+                         ::testing::Values(FramesCase{"ts", 1, false}, FramesCase{"event", 1, true},
+                                           FramesCase{"ts", 2, true}));
+
+struct RotationCase {
+  const char* panel;
+  int rotate90;
+  int rotate180;
+  const char* driver;
+  bool panelCoordinates;  // the script speaks pixels of the panel as seen, not virtual points
+  const char* depth;
+};
+
+std::string caseText(const RotationCase& c) {
+  return std::string("panel") + c.panel + "_rot" + std::to_string(c.rotate90) + std::to_string(c.rotate180) + "_" +
+         c.driver + (c.panelCoordinates ? "_panel" : "_virtual") + "_" + c.depth + "bpp";
+}
+
+std::string caseName(const ::testing::TestParamInfo<RotationCase>& info) { return caseText(info.param); }
+void PrintTo(const RotationCase& c, std::ostream* out) { *out << caseText(c); }
+
+class SimRotation : public ::testing::TestWithParam<RotationCase> {
+ protected:
+  void SetUp() override {
+    const RotationCase& c = GetParam();
+    std::sscanf(c.panel, "%dx%d", &panelWidth, &panelHeight);
+    viewWidth = c.rotate90 ? panelHeight : panelWidth;
+    viewHeight = c.rotate90 ? panelWidth : panelHeight;
+  }
+
+  std::string point(int virtualX, int virtualY) const {
+    if (!GetParam().panelCoordinates) return std::to_string(virtualX) + " " + std::to_string(virtualY);
+    return std::to_string(viewCoordinate(virtualX, 400, viewWidth)) + " " +
+           std::to_string(viewCoordinate(virtualY, 256, viewHeight));
+  }
+
+  std::string cell(int column, int row) const { return point(centreX3(column), centreY3(row)); }
+
+  // The pixels of the board that changed between two frames all lie in one cell, and some do.
+  void expectChangeInCell(const RgbImage& before, const RgbImage& after, int column, int row) const {
+    const PixelBox box = cellBox3(column, row, viewWidth, viewHeight);
+    EXPECT_GT(differingPixels(before, after, box), 0) << "cell " << column << ", " << row << " unchanged";
+    EXPECT_EQ(differingPixelsOutside(before, after, box, boardBox3(viewWidth, viewHeight)), 0)
+        << "other cells changed besides " << column << ", " << row;
+  }
+
+  int panelWidth = 0;
+  int panelHeight = 0;
+  int viewWidth = 0;
+  int viewHeight = 0;
+};
+
+// X taps the top-left cell; O presses the bottom-left cell, drags to the right column's middle
+// cell and lifts the pen there; then the exit picture ends the game.
+TEST_P(SimRotation, PenLandsOnTheCellItPoints) {
+  const RotationCase& c = GetParam();
+  TempFolder folder;
+  std::string script = c.panelCoordinates ? "coords panel\n" : "";
+  script += "tap " + cell(0, 0) + "\nframe\n";
+  script += "press " + cell(0, 2) + "\nframe\nmove " + cell(2, 1) + "\nframe\nrelease " + cell(2, 1) + "\nframe\n";
+  script += "tap " + point(exitX, exitY) + "\nexit\n";
+  const SimOutcome outcome = runSim({"--headless", "--panel", c.panel, "--depth", c.depth, "--rot90",
+                                      std::to_string(c.rotate90), "--rot180", std::to_string(c.rotate180),
+                                      "--driver", c.driver, "--frames", folder.file("frames"), "--script", "-",
+                                      "3", "3", "3", "0"},
+                                     script);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+
+  RgbImage frames[6];
+  for (int number = 1; number <= 5; ++number) {
+    frames[number] = pictureFile(folder.file("frames/" + frameName(number)));
+    ASSERT_EQ(frames[number].width, viewWidth) << frameName(number) << " is not the upright panel";
+    ASSERT_EQ(frames[number].height, viewHeight) << frameName(number);
+  }
+  EXPECT_FALSE(fileExists(folder.file("frames/" + frameName(6))));
+  expectChangeInCell(frames[1], frames[2], 0, 0);  // X placed
+  expectChangeInCell(frames[2], frames[3], 0, 2);  // O's preview under the pen
+  expectChangeInCell(frames[4], frames[5], 2, 1);  // O placed where the pen was lifted
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rotations, SimRotation,
+    ::testing::Values(RotationCase{"480x272", 0, 0, "ts", true, "16"}, RotationCase{"480x272", 0, 1, "event", true, "16"},
+                      RotationCase{"480x272", 1, 0, "ts", true, "32"}, RotationCase{"480x272", 1, 1, "event", true, "16"},
+                      RotationCase{"240x320", 1, 0, "event", true, "16"}, RotationCase{"240x320", 1, 1, "ts", true, "16"},
+                      RotationCase{"320x240", 0, 1, "ts", false, "32"}, RotationCase{"240x320", 1, 0, "ts", false, "16"},
+                      RotationCase{"240x320", 1, 1, "event", false, "16"}),
+    caseName);
+
+// A kept root holds the seeded files with the theme over them and the rotation switches, and
+// the game got no board arguments when none were given.
+TEST(SimRoot, KeptRootHoldsTheThemeAndTheSwitches) {
+  TempFolder folder;
+  mkdir(folder.file("theme").c_str(), 0755);
+  folder.write("theme/environment.txt", "E_BG.r: 10\nE_BG.g: 20\nE_BG.b: 30\n");
+  folder.write("theme/notes.txt", "a theme's own file");
+  const std::string root = folder.file("root");
+  const SimOutcome outcome = runSim({"--headless", "--root", root, "--theme", folder.file("theme"), "--rot90", "0",
+                                      "--rot180", "0", "--frames", folder.file("frames")});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+
+  const std::string data = root + "/mnt/sdcard/Tarnok/";
+  for (const char* picture : {"x.bmp", "o.bmp", "exit.bmp"})
+    EXPECT_EQ(readFileBytes(data + picture), readFileBytes(sourceDir() + "/assets/" + picture)) << picture;
+  EXPECT_EQ(readFileBytes(data + "environment.txt"), "E_BG.r: 10\nE_BG.g: 20\nE_BG.b: 30\n");
+  EXPECT_EQ(readFileBytes(data + "notes.txt"), "a theme's own file");
+  const std::string properties = readFileBytes(data + "properties.txt");
+  const std::string switches = "\nP_ROT90: 0\nP_ROT180: 0\n";  // last, so they win over the defaults' lines
+  EXPECT_EQ(properties.rfind(switches), properties.size() - switches.size()) << properties;
+  EXPECT_EQ(readFileBytes(data + "Debug.log"), "### Wrong parameters: Rows Cols NeededToWin Gravity, got 1\n");
+
+  const RgbImage first = pictureFile(folder.file("frames/" + frameName(1)));
+  ASSERT_EQ(first.width, 480);
+  const size_t background = (static_cast<size_t>(130) * first.width + 460) * 3;  // right of the board
+  EXPECT_LT(first.rgb[background], 40);
+  EXPECT_LT(first.rgb[background + 2], 40);
+}
+
+TEST(SimRoot, GameFailurePassesOnItsStatusAndLog) {
+  TempFolder folder;
+  mkdir(folder.file("theme").c_str(), 0755);
+  folder.write("theme/environment.txt", "E_X.name: missing.bmp\n");
+  const SimOutcome outcome = runSim({"--headless", "--theme", folder.file("theme"), "3", "3", "3", "0"});
+  EXPECT_EQ(outcome.status, 255);
+  EXPECT_NE(outcome.err.find("the game ended with status 255 before it showed a frame"), std::string::npos)
+      << outcome.err;
+  EXPECT_NE(outcome.err.find("### x-img broken!"), std::string::npos) << outcome.err;
+}
+
+TEST(SimScript, FrameThatNeverComesFailsWithItsLine) {
+  const SimOutcome outcome = runSim({"--headless", "--script", "-"}, "wait 10\nframe\nframe\n");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.err.find("inarow-sim: script on standard input: line 2: no page flip within 5 s"), std::string::npos)
+      << outcome.err;
+}
+
+}  // namespace
