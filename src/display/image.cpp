@@ -308,6 +308,7 @@ void copyRow16(uint8_t* target, const uint8_t* row, int columns) {
   const int32_t* offsets = columnTable.offsets;
   int x = 0;
   for (; x + 16 <= columns; x += 16, target += 32, offsets += 16)
+#pragma GCC unroll 16
     for (int i = 0; i < 16; ++i) copyWord<keyed>(target + 2 * i, row, offsets[i]);
   for (; x < columns; ++x, target += 2, ++offsets) copyWord<keyed>(target, row, offsets[0]);
 }

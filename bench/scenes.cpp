@@ -1,0 +1,270 @@
+#include "scenes.h"
+
+#include "config/catalogue.h"
+#include "display/draw.h"
+#include "display/framebuffer.h"
+#include "display/image.h"
+#include "game/board.h"
+#include "game/layout.h"
+#include "pixman_frame.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <utility>
+
+namespace {
+
+constexpr int panelWidth = 480;
+constexpr int panelHeight = 272;
+constexpr int pitch = panelWidth * 2;
+constexpr size_t pageBytes = static_cast<size_t>(pitch) * panelHeight;
+
+// The two pages of the panel, page-aligned like a mapped framebuffer.
+alignas(4096) uint8_t pages[2 * pageBytes];
+
+std::vector<uint16_t> xPixels, oPixels, exitPixels;
+int xPicture, oPicture, exitPicture;  // pixman's copies
+
+std::vector<uint16_t> decodePicture(const std::string& path, int& width, int& height) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  BmpHeader header;
+  int badIndex = 0;
+  if (readBmpHeader(file.data(), file.size(), header) != BmpFault::None) return {};
+  std::vector<uint16_t> pixels(static_cast<size_t>(header.width) * header.height);
+  if (decodeBmpPixels(file.data(), header, pixels.data(), badIndex) != BmpFault::None) return {};
+  width = header.width;
+  height = header.height;
+  return pixels;
+}
+
+void useMemoryPanel() {
+  fbDevice = -1;  // presentFrame's pan requests fail harmlessly; the pages still alternate
+  fbVarInfo = {};
+  fbVarInfo.xres = fbVarInfo.xres_virtual = panelWidth;
+  fbVarInfo.yres = panelHeight;
+  fbVarInfo.yres_virtual = 2 * panelHeight;
+  fbVarInfo.bits_per_pixel = 16;
+  fbFixInfo = {};
+  fbFixInfo.line_length = pitch;
+  fbMemory = pages;
+  fbMemoryLength = sizeof pages;
+  doubleBuffering = true;
+  rotate90 = rotate180 = false;
+  virtualWidth = 400;
+  virtualHeight = 256;
+}
+
+void useDefaultSettings() {
+  backgroundRed = backgroundGreen = backgroundBlue = 240;
+  gridRed = gridGreen = gridBlue = 180;
+  xImageWidth = xImageHeight = oImageWidth = oImageHeight = 100;
+  exitImageWidth = exitImageHeight = 22;
+}
+
+void useBoard(int across, int down, const char* marks) {
+  cellsAcross = across;
+  cellsDown = down;
+  allocateBoard();
+  layoutBoard();
+  for (int i = 0; marks[i] && i < across * down; ++i) board[i] = marks[i] == 'X' ? X : marks[i] == 'O' ? O : Empty;
+  currentPlayer = 1;
+}
+
+void setUpFull3x3() { useBoard(3, 3, "XOXXOOOXX"); }
+void setUpEmpty3x3() { useBoard(3, 3, ""); }
+void setUpFull7x6() {
+  static char marks[7 * 6 + 1];
+  for (int i = 0; i < 7 * 6; ++i) marks[i] = (i % 7 + i / 7 / 2) % 2 ? 'O' : 'X';
+  useBoard(7, 6, marks);
+}
+
+void fillPanel() { fillScreenRect(0, 0, panelWidth - 1, panelHeight - 1, 240, 240, 240, 255); }
+void lineWidth1() { drawScreenLine(0, 136, panelWidth - 1, 136, 180, 180, 180, 1.0, 255); }
+void lineWidth7() { drawScreenLine(0, 136, panelWidth - 1, 136, 180, 180, 180, 7.0, 255); }
+// The X into the box of cell (0, 0) of the 3 x 3 board: 118 x 72 panel pixels.
+void markIntoCell() {
+  blitTarget = fbMemory;
+  currentImage = xImage;
+  drawImageKeyed(100, 0, 0, 100, 100, 12, 8, 111, 76);
+}
+void noDrawing() {}
+
+// pixman doing the work of the frames above, the geometry taken from the same layout.
+
+int backPage() { return drawRowOffset() == 0 ? 0 : 1; }
+
+Point physical(int x, int y) { return mapToPhysical(x, y, virtualWidth, virtualHeight, panelWidth, panelHeight); }
+
+void pixmanFillVirtual(int x0, int y0, int x1, int y1, int red, int green, int blue) {
+  const Point a = physical(x0, y0);
+  const Point b = physical(x1, y1);
+  pixmanFill(backPage(), std::min(a.x, b.x), std::min(a.y, b.y), std::min(std::max(a.x, b.x), panelWidth - 1),
+             std::min(std::max(a.y, b.y), panelHeight - 1), red, green, blue);
+}
+
+void pixmanBevel(int x1, int y1) {
+  const Point a = physical(0, 0);
+  const Point b = physical(x1, y1);
+  const int r = backgroundRed, g = backgroundGreen, bl = backgroundBlue;
+  const int light[3] = {std::min(r + 20, 255), std::min(g + 20, 255), std::min(bl + 20, 255)};
+  const int dark[3] = {std::max(r - 20, 0), std::max(g - 20, 0), std::max(bl - 20, 0)};
+  const int page = backPage();
+  pixmanFill(page, a.x + 1, a.y + 1, b.x - 1, b.y - 1, r, g, bl);
+  pixmanFill(page, b.x, a.y + 1, b.x, b.y - 1, dark[0], dark[1], dark[2]);
+  pixmanFill(page, a.x, b.y, b.x, b.y, dark[0], dark[1], dark[2]);
+  pixmanFill(page, a.x, a.y, b.x, a.y, light[0], light[1], light[2]);
+  pixmanFill(page, a.x, a.y + 1, a.x, b.y - 1, light[0], light[1], light[2]);
+}
+
+void pixmanGridLine(int x0, int y0, int x1, int y1, int width) {
+  const Point a = physical(x0, y0);
+  const Point b = physical(x1, y1);
+  const int half = width / 2;
+  if (a.y == b.y)
+    pixmanFill(backPage(), a.x, a.y - half, b.x, a.y + half, gridRed, gridGreen, gridBlue);
+  else
+    pixmanFill(backPage(), a.x - half, a.y, a.x + half, b.y, gridRed, gridGreen, gridBlue);
+}
+
+void pixmanPictureBox(int picture, int x0, int y0, int x1, int y1) {
+  const Point a = physical(x0, y0);
+  const Point b = physical(x1, y1);
+  pixmanComposite(backPage(), picture, a.x, a.y, b.x - a.x, b.y - a.y);
+}
+
+// The scenes' boards hold full-size marks only: each fills the box centred on its cell's mark area.
+void pixmanMark(int picture, int centreX, int centreY, int halfWidth, int halfHeight) {
+  pixmanPictureBox(picture, centreX - halfWidth, centreY - halfHeight, centreX + halfWidth, centreY + halfHeight);
+}
+
+void pixmanRedraw() {
+  const int boardRight = cellsAcross * cellWidth;
+  const int boardBottom = cellsDown * cellHeight;
+  pixmanFillVirtual(boardRight, 0, virtualWidth, virtualHeight, backgroundRed, backgroundGreen, backgroundBlue);
+  pixmanFillVirtual(0, boardBottom, virtualWidth, virtualHeight, backgroundRed, backgroundGreen, backgroundBlue);
+  pixmanBevel(boardRight, boardBottom);
+  for (int k = 1; k < cellsDown; ++k)
+    pixmanGridLine(2, k * cellHeight, boardRight - 2, k * cellHeight, static_cast<int>(cellHeight / 20.0 + 0.5));
+  for (int k = 1; k < cellsAcross; ++k)
+    pixmanGridLine(k * cellWidth, 2, k * cellWidth, boardBottom - 2, static_cast<int>(cellWidth / 20.0 + 0.5));
+  for (int i = 0; i < cellsAcross * cellsDown; ++i) {
+    if (board[i] <= 0) continue;
+    const CellRect& r = cellRects[i];
+    pixmanMark(board[i] == O ? oPicture : xPicture, (r.left + r.right) / 2, (r.top + r.bottom) / 2,
+               (r.right - r.left) / 2, (r.bottom - r.top) / 2);
+  }
+  const int ew = exitImageWidth, eh = exitImageHeight;
+  pixmanMark(currentPlayer == 1 ? oPicture : xPicture, virtualWidth - ew / 2 - 2, ew / 2 + 2, ew / 2, ew / 2);
+  pixmanPictureBox(exitPicture, virtualWidth - ew - 2, virtualHeight - eh - 2, virtualWidth - 2, virtualHeight - 2);
+  fbVarInfo.yoffset = fbVarInfo.yoffset == 0 ? fbVarInfo.yres : 0;  // the flip, without asking the driver
+}
+
+void pixmanFillPanel() { pixmanFill(backPage(), 0, 0, panelWidth - 1, panelHeight - 1, 240, 240, 240); }
+void pixmanLine1() { pixmanFill(backPage(), 0, 136, panelWidth - 1, 136, 180, 180, 180); }
+void pixmanLine7() { pixmanFill(backPage(), 0, 133, panelWidth - 1, 139, 180, 180, 180); }
+void pixmanMarkIntoCell() { pixmanPictureBox(xPicture, 12, 8, 111, 76); }
+
+void useReferenceForms(bool on) {
+  referenceDrawing = on;
+  referenceImageDrawing = on;
+}
+
+}  // namespace
+
+const std::vector<Scene>& benchScenes() {
+  static const std::vector<Scene> scenes = {
+      {"full3x3", "redraw of the full 3 x 3 board XOXXOOOXX", setUpFull3x3, redrawScreen, pixmanRedraw, false},
+      {"full7x6", "redraw of a full 7 x 6 board", setUpFull7x6, redrawScreen, pixmanRedraw, false},
+      {"empty3x3", "redraw of an empty 3 x 3 board", setUpEmpty3x3, redrawScreen, pixmanRedraw, false},
+      {"fill", "fillScreenRect of the whole panel", setUpEmpty3x3, fillPanel, pixmanFillPanel, false},
+      {"line1", "drawScreenLine across the panel, width 1", setUpEmpty3x3, lineWidth1, pixmanLine1, false},
+      {"line7", "drawScreenLine across the panel, width 7", setUpEmpty3x3, lineWidth7, pixmanLine7, false},
+      {"picture", "drawImageKeyed 100 x 100 into 118 x 72", setUpEmpty3x3, markIntoCell, pixmanMarkIntoCell, false},
+      {"page", "memset of one page", setUpEmpty3x3, noDrawing, nullptr, true},
+  };
+  return scenes;
+}
+
+const Scene* findScene(const std::string& name) {
+  for (const Scene& scene : benchScenes())
+    if (name == scene.name) return &scene;
+  return nullptr;
+}
+
+const char* formName(Form form) {
+  switch (form) {
+    case Form::Ours: return "ours";
+    case Form::Reference: return "reference";
+    case Form::Pixman: return "pixman";
+    case Form::Memset: return "memset";
+  }
+  return "";
+}
+
+std::vector<Form> formsOf(const Scene& scene) {
+  if (scene.memsetOnly) return {Form::Memset};
+  if (!pixmanAvailable()) return {Form::Ours, Form::Reference};
+  return {Form::Ours, Form::Reference, Form::Pixman};
+}
+
+bool parseForm(const std::string& name, Form& form) {
+  for (Form f : {Form::Ours, Form::Reference, Form::Pixman, Form::Memset})
+    if (name == formName(f)) {
+      form = f;
+      return true;
+    }
+  return false;
+}
+
+bool setUpBench(const std::string& assetsDir) {
+  useMemoryPanel();
+  useDefaultSettings();
+  int width = 0, height = 0;
+  const std::pair<const char*, std::vector<uint16_t>*> files[] = {
+      {"x.bmp", &xPixels}, {"o.bmp", &oPixels}, {"exit.bmp", &exitPixels}};
+  for (const auto& [name, pixels] : files) {
+    *pixels = decodePicture(assetsDir + "/" + name, width, height);
+    if (pixels->empty()) {
+      std::fprintf(stderr, "inarow_bench: cannot read the picture %s/%s\n", assetsDir.c_str(), name);
+      return false;
+    }
+  }
+  xImage = Image{xPixels.data(), 100, 100};
+  oImage = Image{oPixels.data(), 100, 100};
+  exitImage = Image{exitPixels.data(), 22, 22};
+  pixmanUsePages(pages, panelWidth, panelHeight, pitch);
+  xPicture = pixmanAddPicture(xPixels.data(), 100, 100);
+  oPicture = pixmanAddPicture(oPixels.data(), 100, 100);
+  exitPicture = pixmanAddPicture(exitPixels.data(), 22, 22);
+  return true;
+}
+
+void startScene(const Scene& scene, Form form) {
+  scene.setUp();
+  std::memset(pages, 0, sizeof pages);
+  drawFrame(scene, form);
+}
+
+void drawFrame(const Scene& scene, Form form) {
+  switch (form) {
+    case Form::Ours:
+      scene.drawOurs();
+      break;
+    case Form::Reference:
+      useReferenceForms(true);
+      scene.drawOurs();
+      useReferenceForms(false);
+      break;
+    case Form::Pixman:
+      if (scene.drawPixman) scene.drawPixman();
+      break;
+    case Form::Memset:
+      std::memset(pages + (drawRowOffset() == 0 ? 0 : pageBytes), 0xA5, pageBytes);
+      fbVarInfo.yoffset = fbVarInfo.yoffset == 0 ? fbVarInfo.yres : 0;
+      break;
+  }
+}
