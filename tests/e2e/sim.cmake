@@ -1,11 +1,14 @@
 # The desktop simulator's tests: its command line, the headless mode and the window under Xvfb.
 # Each runs the simulator executable, which starts the game.
 if(TARGET inarow-sim)
-  foreach(test sim_cli_test sim_headless_test)
+  find_package(X11 REQUIRED)
+  foreach(test sim_cli_test sim_headless_test sim_window_test)
     inarow_test(${test}
       SOURCES ${CMAKE_CURRENT_LIST_DIR}/${test}.cpp ${CMAKE_CURRENT_LIST_DIR}/sim_process.cpp
       LIBS inarow_sim_parts)
     target_compile_definitions(${test} PRIVATE INAROW_SIM_EXECUTABLE="$<TARGET_FILE:inarow-sim>")
     add_dependencies(${test} inarow-sim inarow)
   endforeach()
+  # To close the window the way a window manager does.
+  target_link_libraries(sim_window_test PRIVATE X11::X11)
 endif()

@@ -1,0 +1,259 @@
+// The simulator's window on a virtual X server: real mouse and key events from xdotool, a game
+// played to a win, screenshots, a rotated panel, and closing the window. Skipped where Xvfb or
+// xdotool is not installed.
+#include "sim_process.h"
+
+#include "sim_root.h"
+#include "simdev/sim_framebuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+
+extern char** environ;
+
+namespace {
+
+void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool onPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string folders = path ? path : "/usr/bin:/bin";
+  for (size_t start = 0; start <= folders.size();) {
+    const size_t end = std::min(folders.find(':', start), folders.size());
+    if (access((folders.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// An X server of its own on a free display, which it picks and reports through a pipe.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    int ends[2];
+    if (pipe(ends) != 0) return;
+    const std::string fd = std::to_string(ends[1]);
+    // -noreset: a server that resets when its last client leaves refuses the next one meanwhile.
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                          "-noreset", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, ends[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    report_ = ends[0];
+    // The number comes in more than one write, and the server dies if the pipe closes between.
+    std::string number;
+    pollfd ready = {report_, POLLIN, 0};
+    char byte = 0;
+    while (pid_ > 0 && number.find('\n') == std::string::npos && poll(&ready, 1, 10000) == 1 &&
+           read(report_, &byte, 1) == 1)
+      number += byte;
+    if (number.find('\n') != std::string::npos) name_ = ":" + std::to_string(std::atoi(number.c_str()));
+  }
+
+  ~VirtualDisplay() {
+    close(report_);
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+
+  const std::string& name() const { return name_; }  // empty when the server did not start
+
+ private:
+  pid_t pid_ = -1;
+  int report_ = -1;  // the pipe the server reports its display number through
+  std::string name_;
+};
+
+class SimWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!onPath("Xvfb") || !onPath("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed";
+    display_ = std::make_unique<VirtualDisplay>();
+    ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
+  }
+
+  void startSim(std::vector<std::string> arguments) {
+    SimSetup setup;
+    setup.arguments = {"--root", root()};
+    setup.arguments.insert(setup.arguments.end(), arguments.begin(), arguments.end());
+    setup.environment = {"DISPLAY=" + display_->name(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    setup.folder = folder_.path();
+    sim_ = std::make_unique<SimProcess>(setup);
+    for (int waited = 0; window_.empty() && waited < 15000; waited += 100) {
+      window_ = xdotool("search --name '^inarow-sim'");
+      if (window_.find('\n') != std::string::npos) window_.resize(window_.find('\n'));
+      if (window_.empty()) pause(100);
+    }
+    ASSERT_FALSE(window_.empty()) << "no window; the simulator said: " << sim_->err();
+    ASSERT_TRUE(waitForSimPan(root(), 0, 10000)) << "no first frame";
+    pans_ = simPanCount(root());
+  }
+
+  std::string root() const { return folder_.file("root"); }
+
+  std::string xdotool(const std::string& arguments) const {
+    const std::string command = "DISPLAY=" + display_->name() + " xdotool " + arguments + " 2>/dev/null";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[256];
+      while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+      pclose(pipe);
+    }
+    return output;
+  }
+
+  int windowSize(const char* side) const {
+    const std::string geometry = xdotool("getwindowgeometry --shell " + window_);
+    const size_t at = geometry.find(std::string(side) + "=");
+    return at == std::string::npos ? 0 : std::atoi(geometry.c_str() + at + std::string(side).size() + 1);
+  }
+
+  // The window pixel in the middle of a virtual-screen point, for a window showing a view of
+  // viewWidth x viewHeight at scale.
+  std::string windowPoint(int virtualX, int virtualY) const {
+    return std::to_string(viewCoordinate(virtualX, 400, viewWidth_) * scale_ + scale_ / 2) + " " +
+           std::to_string(viewCoordinate(virtualY, 256, viewHeight_) * scale_ + scale_ / 2);
+  }
+
+  void awaitFrame() {
+    ASSERT_TRUE(waitForSimPan(root(), pans_, 5000)) << "no frame after the mouse";
+    pans_ = simPanCount(root());
+  }
+
+  void click(int virtualX, int virtualY) {
+    xdotool("mousemove --window " + window_ + " " + windowPoint(virtualX, virtualY) + " mousedown 1 mouseup 1");
+  }
+
+  void drag(int fromX, int fromY, int toX, int toY) {
+    xdotool("mousemove --window " + window_ + " " + windowPoint(fromX, fromY) + " mousedown 1 mousemove --window " +
+            window_ + " " + windowPoint(toX, toY) + " mouseup 1");
+  }
+
+  // Presses the key and returns the screenshot it saved.
+  RgbImage screenshot(const char* key, int number) {
+    xdotool("windowfocus --sync " + window_ + " key " + key);
+    char name[64];
+    std::snprintf(name, sizeof name, "inarow-screenshot-%03d.png", number);
+    for (int waited = 0; !fileExists(folder_.file(name)) && waited < 5000; waited += 50) pause(50);
+    pause(100);  // written whole by then
+    return pictureFile(folder_.file(name));
+  }
+
+  TempFolder folder_;
+  std::unique_ptr<VirtualDisplay> display_;
+  std::unique_ptr<SimProcess> sim_;
+  std::string window_;
+  uint32_t pans_ = 0;
+  int scale_ = 1;
+  int viewWidth_ = 480;
+  int viewHeight_ = 272;
+};
+
+int centreX3(int column) { return 61 + 124 * column; }
+int centreY3(int row) { return 42 + 85 * row; }
+constexpr int exitX = 387;
+constexpr int exitY = 243;
+
+TEST_F(SimWindowTest, MouseWinsAGameAndTheKeysSaveIt) {
+  startSim({"3", "3", "3", "0"});
+  // The largest whole factor that fits 1280 x 1024.
+  scale_ = 2;
+  EXPECT_EQ(windowSize("WIDTH"), 960);
+  EXPECT_EQ(windowSize("HEIGHT"), 544);
+
+  click(centreX3(0), centreY3(0));  // X
+  awaitFrame();
+  click(centreX3(1), centreY3(0));  // O
+  awaitFrame();
+  click(centreX3(1), centreY3(1));  // X
+  awaitFrame();
+  click(centreX3(2), centreY3(0));  // O
+  awaitFrame();
+  drag(centreX3(0), centreY3(2), centreX3(2), centreY3(2));  // X, lifted on the winning cell
+  for (int waited = 0; waited < 5000; waited += 50) {
+    SimPage page;
+    if (readSimPage(root(), page) && samePicture(pageToRgb(page), goldenPicture("won_3x3"))) break;
+    pause(50);
+  }
+
+  EXPECT_TRUE(samePicture(screenshot("s", 1), goldenPicture("won_3x3")));
+  EXPECT_TRUE(samePicture(screenshot("F12", 2), goldenPicture("won_3x3")));
+  click(exitX, exitY);
+  EXPECT_EQ(sim_->wait(10000), 0) << sim_->err();
+  EXPECT_NE(sim_->out().find("screenshot saved to " + folder_.file("inarow-screenshot-001.png")), std::string::npos)
+      << sim_->out();
+}
+
+// A portrait panel held a quarter turn and upside down, on the event driver: the window shows
+// the game upright and a click lands on the cell under the mouse.
+TEST_F(SimWindowTest, RotatedPanelStandsUprightUnderTheMouse) {
+  startSim({"--panel", "240x320", "--rot90", "1", "--rot180", "1", "--driver", "event", "--scale", "2"});
+  scale_ = 2;
+  viewWidth_ = 320;
+  viewHeight_ = 240;
+  EXPECT_EQ(windowSize("WIDTH"), 640);
+  EXPECT_EQ(windowSize("HEIGHT"), 480);
+
+  const RgbImage before = screenshot("s", 1);
+  click(centreX3(2), centreY3(0));
+  awaitFrame();
+  const RgbImage after = screenshot("s", 2);
+  ASSERT_EQ(after.width, viewWidth_);
+  const PixelBox cell = cellBox3(2, 0, viewWidth_, viewHeight_);
+  EXPECT_GT(differingPixels(before, after, cell), 0);
+  EXPECT_EQ(differingPixelsOutside(before, after, cell, boardBox3(viewWidth_, viewHeight_)), 0);
+  click(exitX, exitY);
+  EXPECT_EQ(sim_->wait(10000), 0) << sim_->err();
+}
+
+pid_t childOf(pid_t parent) {
+  const std::string children = readFileBytes("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
+                                             "/children");
+  return static_cast<pid_t>(std::atoi(children.c_str()));
+}
+
+// What a window manager sends when the person closes the window.
+void askToClose(const std::string& display, const std::string& window) {
+  Display* connection = XOpenDisplay(display.c_str());
+  ASSERT_NE(connection, nullptr);
+  XEvent event = {};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = std::stoul(window);
+  event.xclient.message_type = XInternAtom(connection, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(connection, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(connection, event.xclient.window, False, NoEventMask, &event);
+  XCloseDisplay(connection);
+}
+
+TEST_F(SimWindowTest, ClosingTheWindowStopsTheGameAndEndsWithZero) {
+  startSim({"7", "6", "4", "1"});
+  const pid_t game = childOf(sim_->pid());
+  ASSERT_GT(game, 0);
+  askToClose(display_->name(), window_);
+  EXPECT_EQ(sim_->wait(10000), 0) << sim_->err();
+  EXPECT_EQ(kill(game, 0), -1) << "the game still runs";
+  EXPECT_EQ(errno, ESRCH);
+}
+
+}  // namespace
