@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Without a display, --window gives up and the default falls back to the headless mode.
 TEST(SimDisplay, MissingDisplay) {
   TempFolder folder;
-  const std::vector<std::string> noDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11"};
+  const std::vector<std::string> noDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
   const SimOutcome insisted = runSim({"--window", "--root", folder.file("root")}, "", noDisplay);
   EXPECT_EQ(insisted.status, 3);
   EXPECT_NE(insisted.err.find("inarow-sim: no display can be opened"), std::string::npos) << insisted.err;

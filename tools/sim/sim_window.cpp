@@ -13,6 +13,14 @@ namespace {
 
 constexpr int largestAutomaticScale = 16;
 
+// When no display can be reached, SDL settles for a driver that shows nothing, unless the user
+// asked for that driver by name.
+bool showsNothing(const char* driver) {
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  return (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
+         !(asked && SDL_strcmp(asked, driver) == 0);
+}
+
 std::string currentFolder() {
   char buffer[PATH_MAX];
   return getcwd(buffer, sizeof buffer) ? buffer : ".";
@@ -43,6 +51,12 @@ bool SimWindow::open(const SimView& view, int scale, std::string& error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
+    return false;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || showsNothing(driver)) {
+    error = std::string("SDL found no display, only its \"") + (driver ? driver : "") + "\" video driver";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
   scale_ = scale;
