@@ -111,7 +111,8 @@ class SimWindowTest : public ::testing::Test {
   std::string root() const { return folder_.file("root"); }
 
   std::string xdotool(const std::string& arguments) const {
-    const std::string command = "DISPLAY=" + display_->name() + " xdotool " + arguments + " 2>/dev/null";
+    // Bounded: --sync waits for the X server's answer, which a broken server never gives.
+    const std::string command = "DISPLAY=" + display_->name() + " timeout 10 xdotool " + arguments + " 2>/dev/null";
     std::string output;
     if (FILE* pipe = popen(command.c_str(), "r")) {
       char buffer[256];
