@@ -101,7 +101,7 @@ int runHeadless(SimRun& run, const std::vector<ScriptAction>& script, const std:
                 const std::string& dataFolder) {
   std::string error;
   if (!awaitFirstFrame(run, error)) {
-    if (!error.empty() && run.end != RunEnd::GameEnded) return fail(statusFailed, error);
+    if (!error.empty()) return fail(statusFailed, error);
     return endOfRun(run, dataFolder);
   }
   if (!playScript(run, script, error)) return fail(statusFailed, scriptLabel(scriptName) + ": " + error);

@@ -124,10 +124,7 @@ bool serveUntil(SimRun& run, const std::function<bool()>& done, int timeoutMs) {
 
 bool awaitFirstFrame(SimRun& run, std::string& error) {
   if (serveUntil(run, [&] { return run.pansSeen > 0; }, firstFrameMs)) return true;
-  if (run.end == RunEnd::None)
-    error = "the game showed no frame within " + std::to_string(firstFrameMs / 1000) + " s";
-  else if (run.end == RunEnd::GameEnded)
-    error = "the game ended with status " + std::to_string(run.game->status()) + " before it showed a frame";
+  if (run.end == RunEnd::None) error = "the game showed no frame within " + std::to_string(firstFrameMs / 1000) + " s";
   return false;
 }
 

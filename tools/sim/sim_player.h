@@ -46,7 +46,8 @@ bool serviceRun(SimRun& run);
 // Serves the run until done() holds (true), the run ends or timeoutMs pass (false unless done()).
 bool serveUntil(SimRun& run, const std::function<bool()>& done, int timeoutMs);
 
-// Waits for the game's first frame; false with error set when the game ended or took too long.
+// Waits for the game's first frame; false when the run ended first, or with error set when the
+// game took too long.
 bool awaitFirstFrame(SimRun& run, std::string& error);
 
 // Plays the actions after the first frame; false with error set when a wait ran out. Stops early,
