@@ -38,8 +38,7 @@ bool kindOfKey(const char* key, PropertyKind& kind) {
 
 // A key too long for the scratch buffer is cut by snprintf.
 void logUnknownKind(const char* key) {
-  std::snprintf(scratchText, sizeof scratchText, "Unknown proptype: %s", key);
-  logMessage(scratchText);
+  logFormatted("Unknown proptype: %s", key);
 }
 
 // Above about 1e254 the text no longer fits the scratch buffer, and a cut text would be another

@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,25 @@ void logMessage(const char* text) {
   std::fputc('\n', log);
   std::fflush(log);
   std::fclose(log);
+}
+
+void logFormatted(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(scratchText, sizeof scratchText, format, arguments);
+  va_end(arguments);
+  logMessage(scratchText);
+}
+
+bool leadsOutsideDataDirectory(const char* name) {
+  if (name[0] == '/') return true;
+  for (const char* part = name;;) {
+    const char* slash = std::strchr(part, '/');
+    const size_t length = slash ? static_cast<size_t>(slash - part) : std::strlen(part);
+    if (length == 2 && part[0] == '.' && part[1] == '.') return true;
+    if (!slash) return false;
+    part = slash + 1;
+  }
 }
 
 int32_t millisecondsOf(int64_t seconds, int64_t microseconds) {

@@ -4,7 +4,6 @@
 #include "device/log.h"
 #include "platform/platform.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -34,9 +33,7 @@ void readVirtualScreenSize() {
   virtualWidth = static_cast<int>(std::strtol(getProperty("E_VIRTUALSCREEN.width", "400"), nullptr, 10));
   virtualHeight = static_cast<int>(std::strtol(getProperty("E_VIRTUALSCREEN.height", "256"), nullptr, 10));
   if (virtualWidth > 0 && virtualHeight > 0) return;
-  std::snprintf(scratchText, sizeof scratchText, "Virtual screen %dx%d is empty, using 400x256.", virtualWidth,
-                virtualHeight);
-  logMessage(scratchText);
+  logFormatted("Virtual screen %dx%d is empty, using 400x256.", virtualWidth, virtualHeight);
   virtualWidth = 400;
   virtualHeight = 256;
 }
@@ -80,9 +77,7 @@ bool openFramebuffer(bool withDoubleBuffering) {
   rotate90 = isOn(getProperty("P_ROT90", fbVarInfo.xres > fbVarInfo.yres ? "0" : "1"));
   readVirtualScreenSize();
   if (fbVarInfo.bits_per_pixel != 16 && fbVarInfo.bits_per_pixel != 32) {
-    std::snprintf(scratchText, sizeof scratchText, "Framebuffer depth of %u bits is not supported, use 16 or 32.",
-                  fbVarInfo.bits_per_pixel);
-    logMessage(scratchText);
+    logFormatted("Framebuffer depth of %u bits is not supported, use 16 or 32.", fbVarInfo.bits_per_pixel);
     abandonDevice();
     return false;
   }

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,26 +30,6 @@ const uint16_t* loadedPixels = nullptr;
 int64_t loadedWords = 0;
 
 enum class FileFault { None, OutsideDataDirectory, NameTooLong, Open, NotRegular, UnknownLength, TooLarge };
-
-__attribute__((format(printf, 1, 2))) void logFormatted(const char* format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  std::vsnprintf(scratchText, sizeof scratchText, format, arguments);
-  va_end(arguments);
-  logMessage(scratchText);
-}
-
-// Picture names come from a settings file: they stay below the data directory.
-bool leadsOutsideDataDirectory(const char* name) {
-  if (name[0] == '/') return true;
-  for (const char* part = name;;) {
-    const char* slash = std::strchr(part, '/');
-    const size_t length = slash ? static_cast<size_t>(slash - part) : std::strlen(part);
-    if (length == 2 && part[0] == '.' && part[1] == '.') return true;
-    if (!slash) return false;
-    part = slash + 1;
-  }
-}
 
 // Opens a file of the data directory for reading and finds its length. The open never waits (a
 // FIFO without a writer) and only a regular file is accepted, so that no setting can make the

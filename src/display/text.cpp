@@ -34,24 +34,6 @@ struct StringBox {
   int yMax;
 };
 
-// A text too long for the shared buffer loses its end.
-void logFormatted(const char* format, const char* text) {
-  if (std::snprintf(scratchText, sizeof scratchText, format, text) >= 0) logMessage(scratchText);
-}
-
-// Font names are relative to the data directory and must stay inside it.
-bool leadsOutsideDataDirectory(const std::string& fontName) {
-  if (!fontName.empty() && fontName[0] == '/') return true;
-  size_t start = 0;
-  while (start <= fontName.size()) {
-    size_t end = fontName.find('/', start);
-    if (end == std::string::npos) end = fontName.size();
-    if (fontName.compare(start, end - start, "..") == 0) return true;
-    start = end + 1;
-  }
-  return false;
-}
-
 // A path too long for the shared buffer is cut; the cut name then fails like a missing file.
 void openFace(const std::string& fontName) {
   std::snprintf(scratchText, sizeof scratchText, "%s%s", dataDirectory, fontName.c_str());
@@ -148,7 +130,7 @@ bool touchesCoverage(const FT_Bitmap& bitmap, int i, int j) {
 
 void loadFont(const std::string& fontName) {
   if (fontName == currentFontName) return;
-  if (leadsOutsideDataDirectory(fontName)) {
+  if (leadsOutsideDataDirectory(fontName.c_str())) {
     logFormatted("Font name leads outside the data directory: %s", fontName.c_str());
   } else if (!fontLibrary && FT_Init_FreeType(&fontLibrary) != 0) {
     fontLibrary = nullptr;

@@ -10,7 +10,6 @@
 #include "game/layout.h"
 #include "input/touch.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -32,9 +31,7 @@ void playDefaultBoard() {
 int argumentNumber(const char* text) { return static_cast<int>(std::strtol(text, nullptr, 10)); }
 
 void refuseBoard(const char* reason) {
-  std::snprintf(scratchText, sizeof scratchText, "Wrong parameters: a board of %d x %d cells %s, playing 3 x 3.",
-                cellsAcross, cellsDown, reason);
-  logMessage(scratchText);
+  logFormatted("Wrong parameters: a board of %d x %d cells %s, playing 3 x 3.", cellsAcross, cellsDown, reason);
   playDefaultBoard();
 }
 
@@ -46,9 +43,8 @@ bool loadPicture(const char* name, int settingWidth, int settingHeight, const ch
   }
   picture = currentImage;
   if (picture.width != settingWidth || picture.height != settingHeight) {
-    std::snprintf(scratchText, sizeof scratchText, "%.64s: picture is %dx%d, settings say %dx%d; drawn at its own size.",
-                  name, picture.width, picture.height, settingWidth, settingHeight);
-    logMessage(scratchText);
+    logFormatted("%.64s: picture is %dx%d, settings say %dx%d; drawn at its own size.", name, picture.width,
+                 picture.height, settingWidth, settingHeight);
   }
   return true;
 }
@@ -70,9 +66,7 @@ bool prepareBoard() {
     refuseBoard("cannot be allocated");
   if (!board && boardFitsScreen()) allocateBoard();
   if (board) return true;
-  std::snprintf(scratchText, sizeof scratchText, "No room for the board beside a %d pixels wide exit picture!",
-                exitImageWidth);
-  logMessage(scratchText);
+  logFormatted("No room for the board beside a %d pixels wide exit picture!", exitImageWidth);
   return false;
 }
 
@@ -110,8 +104,7 @@ void parseArguments(int argc, char** argv) {
     neededToWin = argumentNumber(argv[3]);
     gravity = std::strtol(argv[4], nullptr, 10) > 0;
   } else {
-    std::snprintf(scratchText, sizeof scratchText, "Wrong parameters: Rows Cols NeededToWin Gravity, got %d", argc);
-    logMessage(scratchText);
+    logFormatted("Wrong parameters: Rows Cols NeededToWin Gravity, got %d", argc);
     playDefaultBoard();
   }
   if (cellsAcross < 1 || cellsDown < 1) refuseBoard("has no cells");
@@ -131,8 +124,8 @@ void mapTapToVirtual() {
 void processSample() {
   mapTapToVirtual();
   const bool pressed = touchSample.pressure > 127;
-  exitTapped = !pressed && tapX >= exitRect.left && tapX <= exitRect.right && tapY >= exitRect.top &&
-               tapY <= exitRect.bottom;
+  exitTapped =
+      !pressed && tapX >= exitRect.left && tapX <= exitRect.right && tapY >= exitRect.top && tapY <= exitRect.bottom;
   if (applyTouch(tapX, tapY, pressed)) needsRedraw = true;
 }
 
