@@ -153,9 +153,8 @@ TEST(GameExit, ReleaseOutsideTheExitPictureDoesNotEnd) {
 TEST(GameExit, BurstEndingInAPressDoesNotEnd) {
   GameRun run(game({"3", "3", "3", "0"}));
   ASSERT_TRUE(run.start());
-  run.press(exitX, exitY);
-  run.release(exitX, exitY);
-  run.press(exitX, exitY);  // sent at once: the game works off all three before it sleeps
+  // One write: the game works off all three before it runs idle.
+  run.send(run.pressRecords(exitX, exitY) + run.releaseRecords(exitX, exitY) + run.pressRecords(exitX, exitY));
   EXPECT_EQ(run.waitForExit(1000), -1000);
   run.release(exitX, exitY);
   EXPECT_EQ(run.waitForExit(), 0);

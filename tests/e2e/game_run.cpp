@@ -109,23 +109,29 @@ void GameRun::sendAndWait(const std::string& records, bool expectFrame) {
     settle();
 }
 
-void GameRun::press(int vx, int vy) {
+std::string GameRun::pressRecords(int vx, int vy) const {
   int x, y;
   panelPoint(vx, vy, x, y);
-  ASSERT_TRUE(touch_ && touch_->penDown(x, y));
+  return simPenDown(screen_, x, y);
 }
+
+std::string GameRun::releaseRecords(int vx, int vy) const {
+  int x, y;
+  panelPoint(vx, vy, x, y);
+  return simPenMove(screen_, x, y) + simPenUp(screen_, x, y);
+}
+
+void GameRun::send(const std::string& records) { ASSERT_TRUE(touch_ && touch_->write(records)); }
+
+void GameRun::press(int vx, int vy) { send(pressRecords(vx, vy)); }
 
 void GameRun::move(int vx, int vy) {
   int x, y;
   panelPoint(vx, vy, x, y);
-  ASSERT_TRUE(touch_ && touch_->penMove(x, y));
+  send(simPenMove(screen_, x, y));
 }
 
-void GameRun::release(int vx, int vy) {
-  int x, y;
-  panelPoint(vx, vy, x, y);
-  ASSERT_TRUE(touch_ && touch_->penMove(x, y) && touch_->penUp());
-}
+void GameRun::release(int vx, int vy) { send(releaseRecords(vx, vy)); }
 
 void GameRun::tap(int vx, int vy, bool expectFrame) {
   int x, y;

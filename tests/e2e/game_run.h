@@ -44,6 +44,10 @@ class GameRun {
   void move(int virtualX, int virtualY);
   void release(int virtualX, int virtualY);
   void tap(int virtualX, int virtualY, bool expectFrame = true);
+  // Records of pen actions, to be sent together: one write reaches the game as one burst.
+  std::string pressRecords(int virtualX, int virtualY) const;
+  std::string releaseRecords(int virtualX, int virtualY) const;  // moves there, then lifts
+  void send(const std::string& records);
   void settle();  // long enough for the game to work off what was sent and sleep once
   // Waits for the game to end; its exit status, or -1000 after the timeout.
   int waitForExit(int timeoutMs = 5000);
