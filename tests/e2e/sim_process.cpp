@@ -10,7 +10,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <ftw.h>
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
@@ -22,8 +21,6 @@
 extern char** environ;
 
 namespace {
-
-int removeEntry(const char* path, const struct stat*, int, FTW*) { return ::remove(path); }
 
 std::string nameOf(const std::string& entry) { return entry.substr(0, entry.find('=')); }
 
@@ -67,20 +64,6 @@ int countDiffering(const RgbImage& a, const RgbImage& b, Counted counted) {
 }
 
 }  // namespace
-
-TempFolder::TempFolder() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/inarow-simtest-XXXXXX";
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempFolder::~TempFolder() { nftw(path_.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS); }
-
-void TempFolder::write(const std::string& name, const std::string& bytes) const {
-  std::ofstream out(file(name), std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 SimProcess::SimProcess(const SimSetup& setup) {
   files_.write("stdin", setup.input);

@@ -4,26 +4,11 @@
 #pragma once
 
 #include "simdev/page_png.h"
+#include "temp_folder.h"
 
 #include <string>
 #include <sys/types.h>
 #include <vector>
-
-// A temporary folder, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-  void write(const std::string& name, const std::string& bytes) const;
-
- private:
-  std::string path_;
-};
 
 struct SimSetup {
   std::vector<std::string> arguments;     // after the program name

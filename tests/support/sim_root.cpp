@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <ftw.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -18,35 +17,28 @@ void makeDirectories(const std::string& path) {
   }
 }
 
-int removeEntry(const char* path, const struct stat*, int, FTW*) { return ::remove(path); }
-
 }  // namespace
 
 SimRoot::SimRoot() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/inarow-root-XXXXXX";
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  root_ = pattern;
   for (const char* dir : {"/mnt/sdcard/Tarnok", "/dev/input", "/mnt/flash/sysfile", "/var/run"})
-    makeDirectories(root_ + dir);
+    makeDirectories(root() + dir);
   if (const char* previous = std::getenv("INAROW_ROOT")) {
     previousRoot_ = previous;
     hadPreviousRoot_ = true;
   }
-  setenv("INAROW_ROOT", root_.c_str(), 1);
+  setenv("INAROW_ROOT", root().c_str(), 1);
 }
 
 SimRoot::~SimRoot() {
-  nftw(root_.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
   if (hadPreviousRoot_)
     setenv("INAROW_ROOT", previousRoot_.c_str(), 1);
   else
     unsetenv("INAROW_ROOT");
 }
 
-std::string SimRoot::path(const std::string& fixedPath) const { return root_ + fixedPath; }
+std::string SimRoot::path(const std::string& fixedPath) const { return root() + fixedPath; }
 
-std::string SimRoot::dataPath(const std::string& name) const { return root_ + "/mnt/sdcard/Tarnok/" + name; }
+std::string SimRoot::dataPath(const std::string& name) const { return root() + "/mnt/sdcard/Tarnok/" + name; }
 
 void SimRoot::writeFile(const std::string& fixedPath, const std::string& bytes) const {
   const std::string real = path(fixedPath);

@@ -2,6 +2,8 @@
 // set as INAROW_ROOT while the object lives and removed afterwards.
 #pragma once
 
+#include "temp_folder.h"
+
 #include <string>
 
 class SimRoot {
@@ -11,7 +13,7 @@ class SimRoot {
   SimRoot(const SimRoot&) = delete;
   SimRoot& operator=(const SimRoot&) = delete;
 
-  const std::string& root() const { return root_; }
+  const std::string& root() const { return folder_.path(); }
   // The real path of one of the system's fixed paths below this root.
   std::string path(const std::string& fixedPath) const;
   // The same for a file of the data directory ("Debug.log", "x.bmp").
@@ -26,7 +28,7 @@ class SimRoot {
   std::string log() const { return readFile("/mnt/sdcard/Tarnok/Debug.log"); }
 
  private:
-  std::string root_;
+  TempFolder folder_{"inarow-root"};
   std::string previousRoot_;
   bool hadPreviousRoot_ = false;
 };
