@@ -73,11 +73,6 @@ std::string readWholeLines(FILE* file) {
   return text;
 }
 
-void removeFile(const char* fixedPath) {
-  char path[4096];
-  if (resolvePath(fixedPath, path, sizeof path)) std::remove(path);
-}
-
 // The new text goes to a file beside the old one and replaces it only when it was written
 // whole, so a full card or a power cut while saving cannot lose the settings.
 bool replaceFile(const std::string& fixedPath, const std::string& bytes) {
@@ -89,7 +84,7 @@ bool replaceFile(const std::string& fixedPath, const std::string& bytes) {
   written = fsync(fileno(file)) == 0 && written;
   written = std::fclose(file) == 0 && written;
   if (written && platformRename(temporaryPath.c_str(), fixedPath.c_str()) == 0) return true;
-  removeFile(temporaryPath.c_str());
+  platformRemove(temporaryPath.c_str());
   return false;
 }
 

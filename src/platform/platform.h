@@ -14,5 +14,6 @@ bool resolvePath(const char* fixedPath, char* out, size_t outSize);
 int platformOpen(const char* fixedPath, int flags, mode_t mode = 0);  // open(2)
 FILE* platformFopen(const char* fixedPath, const char* mode);         // fopen(3)
 int platformRename(const char* fixedFrom, const char* fixedTo);       // rename(2)
+int platformRemove(const char* fixedPath);                            // remove(3)
 int platformClose(int fd);                                            // close(2)
 int platformIoctl(int fd, unsigned long request, void* arg);          // ioctl(2)

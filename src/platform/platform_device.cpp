@@ -20,6 +20,8 @@ FILE* platformFopen(const char* fixedPath, const char* mode) { return std::fopen
 
 int platformRename(const char* fixedFrom, const char* fixedTo) { return std::rename(fixedFrom, fixedTo); }
 
+int platformRemove(const char* fixedPath) { return std::remove(fixedPath); }
+
 int platformClose(int fd) { return close(fd); }
 
 int platformIoctl(int fd, unsigned long request, void* arg) { return ioctl(fd, request, arg); }

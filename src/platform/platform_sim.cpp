@@ -124,6 +124,12 @@ int platformRename(const char* fixedFrom, const char* fixedTo) {
   return std::rename(from, to);
 }
 
+int platformRemove(const char* fixedPath) {
+  char path[4096];
+  if (!resolvePath(fixedPath, path, sizeof path)) return failWith(ENAMETOOLONG);
+  return std::remove(path);
+}
+
 int platformClose(int fd) {
   if (fd >= 0 && fd == simFramebuffer) simFramebuffer = -1;
   if (fd >= 0 && fd == simPwm) simPwm = -1;
