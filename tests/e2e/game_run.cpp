@@ -84,21 +84,10 @@ bool GameRun::waitForFrame(int timeoutMs) {
 }
 
 void GameRun::panelPoint(int vx, int vy, int& x, int& y) const {
-  if (rotate180_) {
-    vx = virtualWidth_ - vx - 1;
-    vy = virtualHeight_ - vy - 1;
-  }
-  const int across = rotate90_ ? setup_.panel.height : setup_.panel.width;
-  const int down = rotate90_ ? setup_.panel.width : setup_.panel.height;
-  // The first panel coordinate whose mapping reaches the virtual one.
-  auto inverse = [](int v, int virtualSize, int panelSize) {
-    int p = static_cast<int>(static_cast<double>(v) * panelSize / virtualSize);
-    while (p > 0 && static_cast<int>((p - 1 + 0.5) * virtualSize / panelSize) >= v) --p;
-    while (static_cast<int>((p + 0.5) * virtualSize / panelSize) < v) ++p;
-    return p;
-  };
-  x = inverse(vx, virtualWidth_, across);
-  y = inverse(vy, virtualHeight_, down);
+  const SimTouchPoint touch = simTouchAtVirtual(vx, vy, virtualWidth_, virtualHeight_, setup_.panel.width,
+                                                setup_.panel.height, rotate90_, rotate180_);
+  x = touch.x;
+  y = touch.y;
 }
 
 void GameRun::sendAndWait(const std::string& records, bool expectFrame) {

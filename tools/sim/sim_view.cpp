@@ -1,22 +1,6 @@
 #include "sim_view.h"
 
-namespace {
-
-// The game's tap mapping along one axis, before the half turn: int((t + 0.5) * virtual / span).
-int tapOf(int touch, int virtualSize, int span) {
-  return static_cast<int>((touch + 0.5) * virtualSize / span);
-}
-
-// The smallest touch coordinate whose tap reaches v; the straight inverse can be a pixel off
-// either way because the mapping truncates.
-int firstTouchReaching(int v, int virtualSize, int span) {
-  int touch = static_cast<int>(static_cast<double>(v) * span / virtualSize);
-  while (touch > 0 && tapOf(touch - 1, virtualSize, span) >= v) --touch;
-  while (touch < span - 1 && tapOf(touch, virtualSize, span) < v) ++touch;
-  return touch;
-}
-
-}  // namespace
+#include "simdev/sim_touch.h"
 
 ViewPoint panelAtView(const SimView& view, int x, int y) {
   const int w = view.panelWidth;
@@ -34,13 +18,9 @@ ViewPoint touchAtView(const SimView& view, int x, int y) {
 }
 
 ViewPoint touchAtVirtual(const SimView& view, int x, int y) {
-  if (view.rotate180) {
-    x = view.virtualWidth - 1 - x;
-    y = view.virtualHeight - 1 - y;
-  }
-  const int across = view.rotate90 ? view.panelHeight : view.panelWidth;
-  const int down = view.rotate90 ? view.panelWidth : view.panelHeight;
-  return {firstTouchReaching(x, view.virtualWidth, across), firstTouchReaching(y, view.virtualHeight, down)};
+  const SimTouchPoint touch = simTouchAtVirtual(x, y, view.virtualWidth, view.virtualHeight, view.panelWidth,
+                                                view.panelHeight, view.rotate90, view.rotate180);
+  return {touch.x, touch.y};
 }
 
 RgbImage viewImage(const SimView& view, const SimPage& page, int scale) {

@@ -160,3 +160,30 @@ void SimTouchWriter::close() {
   ::close(descriptor_);
   descriptor_ = -1;
 }
+
+namespace {
+
+// The game's tap mapping along one axis, before the half turn: int((t + 0.5) * virtual / span).
+int tapOf(int touch, int virtualSize, int span) { return static_cast<int>((touch + 0.5) * virtualSize / span); }
+
+// The smallest touch coordinate whose tap reaches v; the straight inverse can be a pixel off
+// either way because the mapping truncates.
+int firstTouchReaching(int v, int virtualSize, int span) {
+  int touch = static_cast<int>(static_cast<double>(v) * span / virtualSize);
+  while (touch > 0 && tapOf(touch - 1, virtualSize, span) >= v) --touch;
+  while (touch < span - 1 && tapOf(touch, virtualSize, span) < v) ++touch;
+  return touch;
+}
+
+}  // namespace
+
+SimTouchPoint simTouchAtVirtual(int vx, int vy, int virtualWidth, int virtualHeight, int panelWidth, int panelHeight,
+                                bool rotate90, bool rotate180) {
+  if (rotate180) {
+    vx = virtualWidth - 1 - vx;
+    vy = virtualHeight - 1 - vy;
+  }
+  const int across = rotate90 ? panelHeight : panelWidth;
+  const int down = rotate90 ? panelWidth : panelHeight;
+  return {firstTouchReaching(vx, virtualWidth, across), firstTouchReaching(vy, virtualHeight, down)};
+}

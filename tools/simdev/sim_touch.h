@@ -36,6 +36,15 @@ bool writeSimCalibration(const std::string& root, const TouchCalibration& calibr
 std::string touchRecord(int pressure, int x, int y);                         // the character device's 8 bytes
 std::string inputEventRecord(uint16_t type, uint16_t code, int32_t value);  // the event device's 16 bytes
 
+// The first touch position (display pixels, as the driver reports them) that the game's tap
+// mapping takes to virtual point (vx, vy), under the two rotation switches.
+struct SimTouchPoint {
+  int x;
+  int y;
+};
+SimTouchPoint simTouchAtVirtual(int vx, int vy, int virtualWidth, int virtualHeight, int panelWidth, int panelHeight,
+                                bool rotate90, bool rotate180);
+
 // The raw reading that calibrateAxis turns into position, or the nearest one it can reach.
 int16_t simRawReading(int position, int32_t c0, int32_t c1, int span);
 
