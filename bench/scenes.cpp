@@ -251,9 +251,7 @@ void startScene(const Scene& scene, Form form) {
 
 void drawFrame(const Scene& scene, Form form) {
   switch (form) {
-    case Form::Ours:
-      scene.drawOurs();
-      break;
+    case Form::Ours: scene.drawOurs(); break;
     case Form::Reference:
       useReferenceForms(true);
       scene.drawOurs();

@@ -11,9 +11,9 @@ enum class Form { Ours, Reference, Pixman, Memset };
 struct Scene {
   const char* name;
   const char* what;
-  void (*setUp)();      // board and state the frames need
-  void (*drawOurs)();   // one frame with our drawing; Reference runs the same with the per-pixel forms
-  void (*drawPixman)(); // the same work done with pixman; null for the memset scene
+  void (*setUp)();       // board and state the frames need
+  void (*drawOurs)();    // one frame with our drawing; Reference runs the same with the per-pixel forms
+  void (*drawPixman)();  // the same work done with pixman; null for the memset scene
   bool memsetOnly;
 };
 

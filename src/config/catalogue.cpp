@@ -58,8 +58,8 @@ const PictureSetting pictureSettings[] = {
 };
 
 const ColourSetting colourSettings[] = {
-    {"E_BG.r", 240, &backgroundRed},  {"E_BG.g", 240, &backgroundGreen}, {"E_BG.b", 240, &backgroundBlue},
-    {"E_GRID.r", 180, &gridRed},      {"E_GRID.g", 180, &gridGreen},     {"E_GRID.b", 180, &gridBlue},
+    {"E_BG.r", 240, &backgroundRed}, {"E_BG.g", 240, &backgroundGreen}, {"E_BG.b", 240, &backgroundBlue},
+    {"E_GRID.r", 180, &gridRed},     {"E_GRID.g", 180, &gridGreen},     {"E_GRID.b", 180, &gridBlue},
 };
 
 }  // namespace

@@ -37,9 +37,7 @@ bool kindOfKey(const char* key, PropertyKind& kind) {
 }
 
 // A key too long for the scratch buffer is cut by snprintf.
-void logUnknownKind(const char* key) {
-  logFormatted("Unknown proptype: %s", key);
-}
+void logUnknownKind(const char* key) { logFormatted("Unknown proptype: %s", key); }
 
 // Above about 1e254 the text no longer fits the scratch buffer, and a cut text would be another
 // number; such a text is formatted at its full length instead.

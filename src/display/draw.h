@@ -20,9 +20,7 @@ inline uint16_t packRgb565(int red, int green, int blue) {
 }
 
 // Back to 8-bit components, the low bits zero.
-inline Rgb expandRgb565(uint16_t word) {
-  return Rgb{(word >> 8) & 0xF8, (word >> 3) & 0xFC, (word << 3) & 0xF8};
-}
+inline Rgb expandRgb565(uint16_t word) { return Rgb{(word >> 8) & 0xF8, (word >> 3) & 0xFC, (word << 3) & 0xF8}; }
 
 // Shapes are drawn as whole rows of the page wherever that leaves the same bytes as drawing them
 // pixel by pixel in double precision; with this set, every shape is drawn the per-pixel way, the
@@ -32,8 +30,7 @@ extern bool referenceDrawing;  // false: the fast forms; true: every pixel throu
 void putPixel(int x, int y, int red, int green, int blue, int alpha);
 Rgb readPixel(int x, int y);  // no clipping
 
-void drawScreenLine(double x0, double y0, double x1, double y1, int red, int green, int blue, double width,
-                    int alpha);
+void drawScreenLine(double x0, double y0, double x1, double y1, int red, int green, int blue, double width, int alpha);
 void drawLine(int x0, int y0, int x1, int y1, int red, int green, int blue, double width, int alpha);
 
 // (x0, y0) and (x1, y1) are opposite corners in either order, both inclusive.

@@ -64,45 +64,23 @@ FileFault openDataFile(const char* requested, char (&name)[sizeof scratchText], 
 
 void logFileFault(FileFault fault, const char* name) {
   switch (fault) {
-    case FileFault::None:
-      break;
-    case FileFault::OutsideDataDirectory:
-      logFormatted("%s: Name leads outside the data directory!", name);
-      break;
-    case FileFault::NameTooLong:
-      logFormatted("%.200s: Name is too long!", name);
-      break;
-    case FileFault::Open:
-      logFormatted("%s: Can't open file!", name);
-      break;
-    case FileFault::NotRegular:
-      logFormatted("%s: Not a regular file!", name);
-      break;
-    case FileFault::UnknownLength:
-      logFormatted("%s: Can't find the length of the file!", name);
-      break;
-    case FileFault::TooLarge:
-      logFormatted("%s: File too large!", name);
-      break;
+    case FileFault::None: break;
+    case FileFault::OutsideDataDirectory: logFormatted("%s: Name leads outside the data directory!", name); break;
+    case FileFault::NameTooLong: logFormatted("%.200s: Name is too long!", name); break;
+    case FileFault::Open: logFormatted("%s: Can't open file!", name); break;
+    case FileFault::NotRegular: logFormatted("%s: Not a regular file!", name); break;
+    case FileFault::UnknownLength: logFormatted("%s: Can't find the length of the file!", name); break;
+    case FileFault::TooLarge: logFormatted("%s: File too large!", name); break;
   }
 }
 
 void logBmpFault(BmpFault fault, const char* name, const BmpHeader& header, int badIndex) {
   switch (fault) {
-    case BmpFault::None:
-      break;
-    case BmpFault::NotBmp:
-      logFormatted("%s: Doesn't look like a BMP-file...?", name);
-      break;
-    case BmpFault::ShortHeader:
-      logFormatted("%s: File too short for a BMP header!", name);
-      break;
-    case BmpFault::Depth:
-      logFormatted("%s: This depth is not supportet, use 8 or 24 bit!", name);
-      break;
-    case BmpFault::Compressed:
-      logFormatted("%s: Compressed bmps are not supportet!", name);
-      break;
+    case BmpFault::None: break;
+    case BmpFault::NotBmp: logFormatted("%s: Doesn't look like a BMP-file...?", name); break;
+    case BmpFault::ShortHeader: logFormatted("%s: File too short for a BMP header!", name); break;
+    case BmpFault::Depth: logFormatted("%s: This depth is not supportet, use 8 or 24 bit!", name); break;
+    case BmpFault::Compressed: logFormatted("%s: Compressed bmps are not supportet!", name); break;
     case BmpFault::BadSize:
       logFormatted("%s: Size %i x %i has no pixels or a negative width!", name, header.width, header.storedHeight);
       break;
@@ -112,12 +90,8 @@ void logBmpFault(BmpFault fault, const char* name, const BmpHeader& header, int 
     case BmpFault::OffsetPastEnd:
       logFormatted("%s: Pixel data offset %u lies past the end of the file!", name, header.dataOffset);
       break;
-    case BmpFault::ShortRows:
-      logFormatted("%s: File ends before the last row of pixels!", name);
-      break;
-    case BmpFault::PaletteIndex:
-      logFormatted("%s: Palette index %i lies outside the palette!", name, badIndex);
-      break;
+    case BmpFault::ShortRows: logFormatted("%s: File ends before the last row of pixels!", name); break;
+    case BmpFault::PaletteIndex: logFormatted("%s: Palette index %i lies outside the palette!", name, badIndex); break;
   }
 }
 
@@ -218,7 +192,8 @@ void referenceWalk(const PictureWalk& walk) {
     for (int x = walk.firstX; x < walk.endX; ++x, target += walk.bytesPerPixel, u += walk.uStep) {
       const int64_t along = static_cast<int>(u + 0.5);
       const int64_t across = static_cast<int>(v + 0.5);
-      const uint64_t index = static_cast<uint64_t>(rotate90 ? along * walk.stride + across : across * walk.stride + along);
+      const uint64_t index =
+          static_cast<uint64_t>(rotate90 ? along * walk.stride + across : across * walk.stride + along);
       if (index >= sourceWords) continue;  // only the rounding of a very long walk could get here
       const uint16_t word = source[index];
       if (walk.keyed && !(word & keyBit)) continue;
@@ -306,7 +281,8 @@ template <bool keyed>
 void copyRows(const PictureWalk& walk) {
   const int columns = walk.endX - walk.firstX;
   const uint8_t* source = reinterpret_cast<const uint8_t*>(currentImage.pixels);
-  uint8_t* target = walk.target + walk.firstY * walk.pitch + static_cast<std::ptrdiff_t>(walk.firstX) * walk.bytesPerPixel;
+  uint8_t* target =
+      walk.target + walk.firstY * walk.pitch + static_cast<std::ptrdiff_t>(walk.firstX) * walk.bytesPerPixel;
   for (int y = walk.firstY; y < walk.endY; ++y, target += walk.pitch) {
     const uint8_t* row = source + rowTable.offsets[y - walk.firstY];
     if (walk.bytesPerPixel == 2)

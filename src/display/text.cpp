@@ -112,7 +112,8 @@ int coverageAt(const FT_Bitmap& bitmap, int i, int j) {
   if (i < 0 || j < 0 || i >= static_cast<int>(bitmap.width) || j >= static_cast<int>(bitmap.rows)) return 0;
   const int pitch = bitmap.pitch;
   // A negative pitch stores the rows bottom first.
-  const unsigned char* row = bitmap.buffer + (pitch >= 0 ? j * pitch : (static_cast<int>(bitmap.rows) - 1 - j) * -pitch);
+  const unsigned char* row =
+      bitmap.buffer + (pitch >= 0 ? j * pitch : (static_cast<int>(bitmap.rows) - 1 - j) * -pitch);
   if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) return row[i];
   // Embedded bitmaps of a font may come as one bit per pixel.
   if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) return (row[i >> 3] & (0x80 >> (i & 7))) ? 255 : 0;
@@ -142,8 +143,8 @@ void loadFont(const std::string& fontName) {
   currentFontName = fontName;
 }
 
-void drawText(int x1, int y1, int x2, int y2, const char* text, const char* fontName, double size, int align,
-              int r, int g, int b, int outlineR, int outlineG, int outlineB) {
+void drawText(int x1, int y1, int x2, int y2, const char* text, const char* fontName, double size, int align, int r,
+              int g, int b, int outlineR, int outlineG, int outlineB) {
   const int frameH = frameHeight();
   const Point corner1 = boxCornerToFrame(x1, y1);
   const Point corner2 = boxCornerToFrame(x2, y2);

@@ -23,8 +23,8 @@ extern FT_Face fontFace;             // face of the font in use; null until a fa
 // (x1, y1) top-left and (x2, y2) bottom-right corner of the box in panel pixels. Each byte of text
 // is one character code; at most 70 glyphs are drawn. fontName is a file of the data directory,
 // size the em in pixels. The outline is drawn unless one of its components is -1.
-void drawText(int x1, int y1, int x2, int y2, const char* text, const char* fontName, double size, int align,
-              int r, int g, int b, int outlineR, int outlineG, int outlineB);
+void drawText(int x1, int y1, int x2, int y2, const char* text, const char* fontName, double size, int align, int r,
+              int g, int b, int outlineR, int outlineG, int outlineB);
 
 // Makes the named font current; a name that failed is not retried until another one is asked for.
 void loadFont(const std::string& fontName);

@@ -191,17 +191,10 @@ void dimBoard() {
   for (int i = 0; i < count; ++i) {
     switch (board[i]) {
       case PreviewX:
-      case PreviewO:
-        board[i] = Empty;
-        break;
-      case X:
-        board[i] = PreviewX;
-        break;
-      case O:
-        board[i] = PreviewO;
-        break;
-      case Empty:
-        break;
+      case PreviewO: board[i] = Empty; break;
+      case X: board[i] = PreviewX; break;
+      case O: board[i] = PreviewO; break;
+      case Empty: break;
     }
   }
 }

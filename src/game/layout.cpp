@@ -41,8 +41,8 @@ void drawMarks() {
     const int state = board[i];
     if (state <= 0) continue;
     const CellRect& r = cellRects[i];
-    drawMark((r.left + r.right) / 2, (r.top + r.bottom) / 2, r.right - r.left, r.bottom - r.top,
-             (state - 1) % 2 == 1, state > 2);
+    drawMark((r.left + r.right) / 2, (r.top + r.bottom) / 2, r.right - r.left, r.bottom - r.top, (state - 1) % 2 == 1,
+             state > 2);
   }
 }
 

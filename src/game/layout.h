@@ -6,7 +6,7 @@
 #include "display/image.h"
 #include "game/board.h"
 
-extern int cellWidth;    // size of one cell in virtual pixels, fixed at start-up
+extern int cellWidth;  // size of one cell in virtual pixels, fixed at start-up
 extern int cellHeight;
 extern CellRect exitRect;  // where the exit picture is drawn; all zero until the first redraw
 
@@ -20,7 +20,7 @@ extern Image oImage;
 int layoutCellWidth();
 int layoutCellHeight();
 
-void layoutBoard();  // cell size, every cell's rectangle, and an empty board
+void layoutBoard();   // cell size, every cell's rectangle, and an empty board
 void redrawScreen();  // the whole screen into the hidden page, then presented
 void drawMark(int centreX, int centreY, int width, int height, bool isO, bool half);
 void drawExitPicture();

@@ -11,7 +11,7 @@ struct TouchSample {
   int16_t pressure;  // above 127 means touching
   int16_t x;         // display pixels; -1 while this axis is unknown after a pen-down
   int16_t y;
-  int16_t unused;    // filled by the character device, never read
+  int16_t unused;  // filled by the character device, never read
 };
 static_assert(sizeof(TouchSample) == 8, "the character device's record is 8 bytes");
 
@@ -34,11 +34,11 @@ struct InputEventRecord {
 };
 static_assert(sizeof(InputEventRecord) == 16, "the 32-bit input_event record is 16 bytes");
 
-constexpr uint16_t eventKey = 1;         // EV_KEY
-constexpr uint16_t eventAbsolute = 3;    // EV_ABS
-constexpr uint16_t absoluteX = 0;        // ABS_X
-constexpr uint16_t absoluteY = 1;        // ABS_Y
-constexpr uint16_t buttonTouch = 330;    // BTN_TOUCH
+constexpr uint16_t eventKey = 1;       // EV_KEY
+constexpr uint16_t eventAbsolute = 3;  // EV_ABS
+constexpr uint16_t absoluteX = 0;      // ABS_X
+constexpr uint16_t absoluteY = 1;      // ABS_Y
+constexpr uint16_t buttonTouch = 330;  // BTN_TOUCH
 
 extern int touchDevice;                    // descriptor of the open touch device; -1 while closed
 extern bool touchIsEventDevice;            // the open device is "/dev/input/event0", not "/dev/ts"

@@ -83,12 +83,9 @@ int framebufferIoctl(unsigned long request, void* arg) {
       if (info.failVar) return failWith(EIO);
       fillVarInfo(info, *static_cast<fb_var_screeninfo*>(arg));
       return 0;
-    case FBIOPUT_VSCREENINFO:
-      return putVarInfo(info, path, *static_cast<fb_var_screeninfo*>(arg));
-    case FBIOPAN_DISPLAY:
-      return panDisplay(info, path, *static_cast<fb_var_screeninfo*>(arg));
-    default:
-      return failWith(ENOTTY);
+    case FBIOPUT_VSCREENINFO: return putVarInfo(info, path, *static_cast<fb_var_screeninfo*>(arg));
+    case FBIOPAN_DISPLAY: return panDisplay(info, path, *static_cast<fb_var_screeninfo*>(arg));
+    default: return failWith(ENOTTY);
   }
 }
 

@@ -6,19 +6,19 @@
 #include <cstdint>
 
 struct SimFbInfo {
-  uint32_t xres = 480;           // visible size in pixels
+  uint32_t xres = 480;  // visible size in pixels
   uint32_t yres = 272;
-  uint32_t xresVirtual = 480;    // the driver's virtual screen
+  uint32_t xresVirtual = 480;  // the driver's virtual screen
   uint32_t yresVirtual = 544;
   uint32_t bitsPerPixel = 16;
-  uint32_t lineLength = 960;     // bytes from one row to the next
-  uint32_t xoffset = 0;          // pan offset: the page on show starts at row yoffset
+  uint32_t lineLength = 960;  // bytes from one row to the next
+  uint32_t xoffset = 0;       // pan offset: the page on show starts at row yoffset
   uint32_t yoffset = 0;
-  uint32_t panCount = 0;         // successful pans so far
-  bool failFix = false;          // make FBIOGET_FSCREENINFO fail
-  bool failVar = false;          // make FBIOGET_VSCREENINFO fail
-  bool failPut = false;          // make FBIOPUT_VSCREENINFO fail
-  bool failPan = false;          // make FBIOPAN_DISPLAY fail
+  uint32_t panCount = 0;  // successful pans so far
+  bool failFix = false;   // make FBIOGET_FSCREENINFO fail
+  bool failVar = false;   // make FBIOGET_VSCREENINFO fail
+  bool failPut = false;   // make FBIOPUT_VSCREENINFO fail
+  bool failPan = false;   // make FBIOPAN_DISPLAY fail
 };
 
 // The real path of the info file below the current simulation root.

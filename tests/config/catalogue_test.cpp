@@ -39,11 +39,21 @@ TEST_F(CatalogueTest, EmptyDataDirectoryGivesTheDefaults) {
   EXPECT_EQ(gridGreen, 180);
   EXPECT_EQ(gridBlue, 180);
   EXPECT_EQ(*userProperties, (PropertyTable{{"P_ROT180", "0"}}));
-  EXPECT_EQ(*environmentProperties,
-            (PropertyTable{{"E_BG.b", "240.0"}, {"E_BG.g", "240.0"}, {"E_BG.r", "240.0"}, {"E_EXIT.h", "22"},
-                           {"E_EXIT.name", "exit.bmp"}, {"E_EXIT.w", "22"}, {"E_GRID.b", "180.0"},
-                           {"E_GRID.g", "180.0"}, {"E_GRID.r", "180.0"}, {"E_O.h", "100"}, {"E_O.name", "o.bmp"},
-                           {"E_O.w", "100"}, {"E_X.h", "100"}, {"E_X.name", "x.bmp"}, {"E_X.w", "100"}}));
+  EXPECT_EQ(*environmentProperties, (PropertyTable{{"E_BG.b", "240.0"},
+                                                   {"E_BG.g", "240.0"},
+                                                   {"E_BG.r", "240.0"},
+                                                   {"E_EXIT.h", "22"},
+                                                   {"E_EXIT.name", "exit.bmp"},
+                                                   {"E_EXIT.w", "22"},
+                                                   {"E_GRID.b", "180.0"},
+                                                   {"E_GRID.g", "180.0"},
+                                                   {"E_GRID.r", "180.0"},
+                                                   {"E_O.h", "100"},
+                                                   {"E_O.name", "o.bmp"},
+                                                   {"E_O.w", "100"},
+                                                   {"E_X.h", "100"},
+                                                   {"E_X.name", "x.bmp"},
+                                                   {"E_X.w", "100"}}));
   EXPECT_EQ(sim.log(), "");
 }
 
@@ -63,9 +73,17 @@ struct NumberCase {
 
 TEST_F(CatalogueTest, OddValuesConvertByTheirLeadingNumber) {
   const NumberCase cases[] = {
-      {"80px", 80, false},  {"abc", 0, false},     {"01x", 1, true},  {"true", 0, false},
-      {"1", 1, true},       {"2", 2, false},       {"1.0", 1, true},  {" +1", 1, true},
-      {"-7", -7, false},    {"99999999999", INT_MAX, false},          {"-99999999999", INT_MIN, false},
+      {"80px", 80, false},
+      {"abc", 0, false},
+      {"01x", 1, true},
+      {"true", 0, false},
+      {"1", 1, true},
+      {"2", 2, false},
+      {"1.0", 1, true},
+      {" +1", 1, true},
+      {"-7", -7, false},
+      {"99999999999", INT_MAX, false},
+      {"-99999999999", INT_MIN, false},
   };
   for (const NumberCase& test : cases) {
     resetPropertyStore();

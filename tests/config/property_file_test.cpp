@@ -146,15 +146,9 @@ TEST_F(PropertyFileTest, EnvironmentFileIsWrittenFirst) {
 
 TEST_F(PropertyFileTest, WrittenFileReadsBackToTheSameTable) {
   const PropertyTable written = {
-      {"E_A", "plain"},
-      {"E_B", "two\nlines\n"},
-      {"E_C", "a\\\nb"},  // a backslash before a line break
-      {"E_D", "a = b : c"},
-      {"E_E", "mid\r\tdle"},
-      {"E_F", ""},
-      {"", "empty key"},
-      {"E_G", "\n"},
-      {std::string("E_\0H", 4), std::string("nul\0byte", 8)},
+      {"E_A", "plain"},     {"E_B", "two\nlines\n"}, {"E_C", "a\\\nb"},  // a backslash before a line break
+      {"E_D", "a = b : c"}, {"E_E", "mid\r\tdle"},   {"E_F", ""},
+      {"", "empty key"},    {"E_G", "\n"},           {std::string("E_\0H", 4), std::string("nul\0byte", 8)},
   };
   *environmentProperties = written;
   (*environmentProperties)["#E_LOST"] = "1";

@@ -137,9 +137,9 @@ void reportDetachedProcess(const std::string& reportPath, int result) {
   char cwd[256] = "";
   const bool haveCwd = getcwd(cwd, sizeof cwd) != nullptr;
   char report[512];
-  const int length = std::snprintf(report, sizeof report, "%d %d %d %d %d %s %d %d\n", result,
-                                   isNullDevice(0), isNullDevice(1), isNullDevice(2), othersClosed,
-                                   haveCwd ? cwd : "?", static_cast<int>(getpid()), static_cast<int>(getsid(0)));
+  const int length = std::snprintf(report, sizeof report, "%d %d %d %d %d %s %d %d\n", result, isNullDevice(0),
+                                   isNullDevice(1), isNullDevice(2), othersClosed, haveCwd ? cwd : "?",
+                                   static_cast<int>(getpid()), static_cast<int>(getsid(0)));
   const int out = open(reportPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const bool written = out >= 0 && write(out, report, length) == length;
   _exit(written ? 0 : 3);
@@ -175,8 +175,8 @@ TEST(Daemonize, DetachesIntoNewSessionWithNullDescriptors) {
   char cwd[256] = "";
   FILE* report = std::fopen(reportPath.c_str(), "r");
   ASSERT_NE(report, nullptr);
-  ASSERT_EQ(std::fscanf(report, "%d %d %d %d %d %255s %d %d", &result, &null0, &null1, &null2, &othersClosed, cwd,
-                        &pid, &session),
+  ASSERT_EQ(std::fscanf(report, "%d %d %d %d %d %255s %d %d", &result, &null0, &null1, &null2, &othersClosed, cwd, &pid,
+                        &session),
             8);
   std::fclose(report);
 

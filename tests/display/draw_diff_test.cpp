@@ -34,12 +34,9 @@ class Shapes {
   double position(int size) {
     const int whole = coordinate(size);
     switch (between(0, 3)) {
-      case 0:
-        return whole + between(0, 3) * 0.25;
-      case 1:
-        return whole + std::uniform_real_distribution<double>(0.0, 1.0)(random_);
-      default:
-        return whole;
+      case 0: return whole + between(0, 3) * 0.25;
+      case 1: return whole + std::uniform_real_distribution<double>(0.0, 1.0)(random_);
+      default: return whole;
     }
   }
   double width() {
@@ -95,8 +92,9 @@ TEST(DrawDiffTest, Rectangles) {
     const int x1 = s.oneIn(6) ? x0 + s.between(-2, 2) : s.coordinate(width);
     const int y1 = s.oneIn(6) ? y0 + s.between(-2, 2) : s.coordinate(height);
     const int borderAlpha = s.alpha();
-    static const char* const names[] = {"fillScreenRect", "fillRect", "fillScreenBorderedRect", "fillBorderedRect",
-                                        "fillScreenBevelRect", "fillBevelRect"};
+    static const char* const names[] = {"fillScreenRect",         "fillRect",
+                                        "fillScreenBorderedRect", "fillBorderedRect",
+                                        "fillScreenBevelRect",    "fillBevelRect"};
     draw = [=] {
       switch (kind) {
         case 0: fillScreenRect(x0, y0, x1, y1, c.red, c.green, c.blue, c.alpha); break;

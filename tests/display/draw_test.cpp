@@ -99,7 +99,7 @@ TEST(PackingTest, KeepsTheTopBitsOfEachComponent) {
     int red, green, blue;
     uint16_t word;
   } cases[] = {
-      {255, 255, 255, 0xFFFF}, {255, 0, 0, 0xF800}, {0, 255, 0, 0x07E0},
+      {255, 255, 255, 0xFFFF}, {255, 0, 0, 0xF800},     {0, 255, 0, 0x07E0},
       {0, 0, 255, 0x001F},     {128, 128, 128, 0x8410}, {256 + 8, -1, 7, 0x0FE0},
   };
   for (const auto& c : cases) {
@@ -218,8 +218,8 @@ TEST(DrawLineTest, MapsBothEndsToThePanel) {
 
 TEST(FillRectTest, SameRectangleFromEitherCorner) {
   const Pixels expected = runOf(3, 4, 6, 9);
-  for (const auto& [x0, y0, x1, y1] : std::vector<std::tuple<int, int, int, int>>{
-           {3, 4, 6, 9}, {6, 9, 3, 4}, {3, 9, 6, 4}, {6, 4, 3, 9}}) {
+  for (const auto& [x0, y0, x1, y1] :
+       std::vector<std::tuple<int, int, int, int>>{{3, 4, 6, 9}, {6, 9, 3, 4}, {3, 9, 6, 4}, {6, 4, 3, 9}}) {
     MemoryPage page(16, 16, 16);
     fillScreenRect(x0, y0, x1, y1, 255, 255, 255, 255);
     EXPECT_EQ(page.changed(), expected) << x0 << "," << y0 << " " << x1 << "," << y1;

@@ -63,8 +63,8 @@ TEST(ImageDiffTest, RandomBoxesMirroredTurnedAndPartlyOffThePanel) {
     box.x1 = box.x0 + (between(0, 1) ? 1 : -1) * between(0, between(0, 1) ? 40 : across + across / 2);
     box.y1 = box.y0 + (between(0, 1) ? 1 : -1) * between(0, between(0, 1) ? 40 : down + down / 2);
     box.keyed = between(0, 1);
-    ASSERT_TRUE(page.sameBytes([&] { box.draw(); })) << "case " << i << ": " << box.describe() << " on "
-                                                     << panel.describe();
+    ASSERT_TRUE(page.sameBytes([&] { box.draw(); }))
+        << "case " << i << ": " << box.describe() << " on " << panel.describe();
     drew += page.changed();
   }
   EXPECT_GT(drew, cases / 2) << "most cases must draw something";

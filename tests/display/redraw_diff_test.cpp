@@ -57,7 +57,8 @@ Picture randomPicture(std::mt19937& random) {
   picture.width = std::uniform_int_distribution<int>(5, 130)(random);
   picture.height = std::uniform_int_distribution<int>(5, 130)(random);
   std::uniform_int_distribution<int> word(0, 0xFFFF);
-  for (int i = 0; i < picture.width * picture.height; ++i) picture.pixels.push_back(static_cast<uint16_t>(word(random)));
+  for (int i = 0; i < picture.width * picture.height; ++i)
+    picture.pixels.push_back(static_cast<uint16_t>(word(random)));
   return picture;
 }
 

@@ -159,8 +159,7 @@ TEST_F(TextTest, EachAlignmentPlacesTheStringBoxInTheBox) {
         startY = yUp2;
       const InkBox placed = inkOf(box, "Hag", align);
       EXPECT_EQ(placed.left, startX + xMin) << "align " << align << " in box " << box.x1 << "," << box.y1;
-      EXPECT_EQ(placed.top, frameHeight - startY - yMax) << "align " << align << " in box " << box.x1 << ","
-                                                         << box.y1;
+      EXPECT_EQ(placed.top, frameHeight - startY - yMax) << "align " << align << " in box " << box.x1 << "," << box.y1;
       EXPECT_EQ(placed.width(), width);
       EXPECT_EQ(placed.height(), height);
     }
@@ -326,8 +325,8 @@ TEST_F(TextTest, FontNamesStayInsideTheDataDirectory) {
     draw(Box{10, 10, 200, 60}, "Hag", 0, 20, noOutline, c.name.c_str());
     if (c.refused) {
       EXPECT_TRUE(blank()) << c.name;
-      EXPECT_EQ(sim.log(), "### Font name leads outside the data directory: " + c.name +
-                               "\n### Error setting pixel size\n");
+      EXPECT_EQ(sim.log(),
+                "### Font name leads outside the data directory: " + c.name + "\n### Error setting pixel size\n");
     } else {
       EXPECT_FALSE(blank()) << c.name;
       EXPECT_EQ(sim.log(), "") << c.name;

@@ -92,9 +92,9 @@ TEST(GameStart, MissingTouchScreenEndsWithZero) {
 TEST(GamePlay, ThreeByThreeMidGame) {
   GameRun run(game({"3", "3", "3", "0"}));
   ASSERT_TRUE(run.start());
-  run.tap(centreX3(1), centreY3(1));  // X in the centre
-  run.tap(centreX3(0), centreY3(0));  // O top left
-  run.tap(centreX3(2), centreY3(0));  // X top right
+  run.tap(centreX3(1), centreY3(1));    // X in the centre
+  run.tap(centreX3(0), centreY3(0));    // O top left
+  run.tap(centreX3(2), centreY3(0));    // X top right
   run.press(centreX3(0), centreY3(2));  // O's preview bottom left, pen still down
   ASSERT_TRUE(run.waitForFrame());
   EXPECT_TRUE(run.matchesGolden("midgame_3x3"));
@@ -124,8 +124,8 @@ TEST(GamePlay, GravityGameWonOnSevenBySix) {
   // Columns are 53 virtual pixels wide; anywhere in a column's span drops the mark.
   auto column = [](int c) { return 26 + 53 * c; };
   for (int turn = 0; turn < 3; ++turn) {
-    run.tap(column(turn), 10);       // X along the bottom row, tapped at the top
-    run.tap(column(turn), 250);      // O on top of it, tapped below the board
+    run.tap(column(turn), 10);   // X along the bottom row, tapped at the top
+    run.tap(column(turn), 250);  // O on top of it, tapped below the board
   }
   run.tap(column(3), 120);  // X completes four in the bottom row
   EXPECT_TRUE(run.matchesGolden("won_7x6"));

@@ -12,10 +12,11 @@ TEST(SimHelp, ExplainsEveryOptionAndScriptAction) {
   const SimOutcome help = runSim({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
-  for (const char* word : {"--root", "--assets", "--theme", "--game", "--panel", "--depth", "--driver", "--rot90",
-                           "--rot180", "--scale", "--window", "--headless", "--script", "--frames", "press X Y",
-                           "move X Y", "release [X Y]", "tap X Y", "wait MS", "frame", "exit", "coords virtual",
-                           "coords panel", "P_ROT90", "F12", "Exit status"})
+  for (const char* word :
+       {"--root",         "--assets",     "--theme",       "--game",   "--panel",    "--depth",  "--driver",
+        "--rot90",        "--rot180",     "--scale",       "--window", "--headless", "--script", "--frames",
+        "press X Y",      "move X Y",     "release [X Y]", "tap X Y",  "wait MS",    "frame",    "exit",
+        "coords virtual", "coords panel", "P_ROT90",       "F12",      "Exit status"})
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
 }
 
@@ -36,7 +37,8 @@ TEST_P(SimRefuses, WithAMessageAndNoGame) {
   TempFolder folder;
   const std::string root = folder.file("root");
   SimSetup setup;
-  for (const std::string& argument : GetParam().arguments) setup.arguments.push_back(argument == "ROOT" ? root : argument);
+  for (const std::string& argument : GetParam().arguments)
+    setup.arguments.push_back(argument == "ROOT" ? root : argument);
   setup.arguments.insert(setup.arguments.begin(), {"--headless", "--root", root});
   if (!GetParam().script.empty()) {
     setup.arguments.insert(setup.arguments.begin(), {"--script", "-"});
@@ -51,7 +53,8 @@ TEST_P(SimRefuses, WithAMessageAndNoGame) {
 INSTANTIATE_TEST_SUITE_P(
     Options, SimRefuses,
     ::testing::Values(BadInput{{"--game", "/nonexistent/inarow"}, "", "no game executable at /nonexistent/inarow"},
-                      BadInput{{"--theme", "/nonexistent/theme"}, "", "cannot read the theme folder /nonexistent/theme"},
+                      BadInput{
+                          {"--theme", "/nonexistent/theme"}, "", "cannot read the theme folder /nonexistent/theme"},
                       BadInput{{"--theme", "ROOT/mnt/sdcard/Tarnok/x.bmp"}, "", "cannot read the theme folder"},
                       BadInput{{"--assets", "/nonexistent/assets"}, "", "no assets folder at /nonexistent/assets"},
                       BadInput{{"--panel", "0x272"}, "", "bad value \"0x272\" for --panel"},
@@ -73,11 +76,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{{}, "tap 10 20\nrelease 5\n", "script on standard input: line 2: expected \"release [X Y]\""},
         BadInput{{}, "wait -5\n", "script on standard input: line 1: wait takes 0 to 600000 milliseconds"},
         BadInput{{}, "frame now\n", "script on standard input: line 1: expected \"frame\""},
-        BadInput{{}, "coords sideways\n", "script on standard input: line 1: expected \"coords virtual\" or \"coords panel\""},
-        BadInput{{}, "tap 400 10\n", "script on standard input: line 1: (400, 10) is outside the 400 x 256 virtual screen"},
-        BadInput{{}, "tap 10 10\ncoords panel\ntap 100 300\n", "script on standard input: line 3: (100, 300) is outside the 480 x 272 panel"},
+        BadInput{{},
+                 "coords sideways\n",
+                 "script on standard input: line 1: expected \"coords virtual\" or \"coords panel\""},
+        BadInput{
+            {}, "tap 400 10\n", "script on standard input: line 1: (400, 10) is outside the 400 x 256 virtual screen"},
+        BadInput{{},
+                 "tap 10 10\ncoords panel\ntap 100 300\n",
+                 "script on standard input: line 3: (100, 300) is outside the 480 x 272 panel"},
         // The panel as seen is 320 x 240 when a 240 x 320 panel is held a quarter turn.
-        BadInput{{"--panel", "240x320", "--rot90", "1"}, "coords panel\ntap 300 10\ntap 10 300\n",
+        BadInput{{"--panel", "240x320", "--rot90", "1"},
+                 "coords panel\ntap 300 10\ntap 10 300\n",
                  "script on standard input: line 3: (10, 300) is outside the 320 x 240 panel"}));
 
 // Without a display, --window gives up and the default falls back to the headless mode.

@@ -64,16 +64,28 @@ TEST_P(SimFrames, ScriptedGameMatchesTheGoldens) {
   folder.write("frames/frame-0042.png", "left by an earlier run");
   folder.write("won.txt", wonGameScript());
   SimSetup setup;
-  setup.arguments = {"--headless", "--driver", c.driver, "--frames", folder.file("frames"), "--scale",
-                     std::to_string(c.scale), "--script", c.scriptOnStdin ? "-" : folder.file("won.txt"),
-                     "3", "3", "3", "0"};
+  setup.arguments = {"--headless",
+                     "--driver",
+                     c.driver,
+                     "--frames",
+                     folder.file("frames"),
+                     "--scale",
+                     std::to_string(c.scale),
+                     "--script",
+                     c.scriptOnStdin ? "-" : folder.file("won.txt"),
+                     "3",
+                     "3",
+                     "3",
+                     "0"};
   setup.environment = {"TMPDIR=" + folder.file("tmp")};
   if (c.scriptOnStdin) setup.input = wonGameScript();
   const SimOutcome outcome = runSim(setup);
   ASSERT_EQ(outcome.status, 0) << outcome.err;
 
-  EXPECT_TRUE(samePicture(pictureFile(folder.file("frames/" + frameName(1))), upscaled(goldenPicture("empty_3x3"), c.scale)));
-  EXPECT_TRUE(samePicture(pictureFile(folder.file("frames/" + frameName(6))), upscaled(goldenPicture("won_3x3"), c.scale)));
+  EXPECT_TRUE(
+      samePicture(pictureFile(folder.file("frames/" + frameName(1))), upscaled(goldenPicture("empty_3x3"), c.scale)));
+  EXPECT_TRUE(
+      samePicture(pictureFile(folder.file("frames/" + frameName(6))), upscaled(goldenPicture("won_3x3"), c.scale)));
   EXPECT_FALSE(fileExists(folder.file("frames/" + frameName(7))));
   EXPECT_FALSE(fileExists(folder.file("frames/frame-0042.png")));
   EXPECT_EQ(rmdir(folder.file("tmp").c_str()), 0) << "the temporary root was left behind";
@@ -141,10 +153,9 @@ TEST_P(SimRotation, PenLandsOnTheCellItPoints) {
   script += "press " + cell(0, 2) + "\nframe\nmove " + cell(2, 1) + "\nframe\nrelease " + cell(2, 1) + "\nframe\n";
   script += "tap " + point(exitX, exitY) + "\nexit\n";
   const SimOutcome outcome = runSim({"--headless", "--panel", c.panel, "--depth", c.depth, "--rot90",
-                                      std::to_string(c.rotate90), "--rot180", std::to_string(c.rotate180),
-                                      "--driver", c.driver, "--frames", folder.file("frames"), "--script", "-",
-                                      "3", "3", "3", "0"},
-                                     script);
+                                     std::to_string(c.rotate90), "--rot180", std::to_string(c.rotate180), "--driver",
+                                     c.driver, "--frames", folder.file("frames"), "--script", "-", "3", "3", "3", "0"},
+                                    script);
   ASSERT_EQ(outcome.status, 0) << outcome.err;
 
   RgbImage frames[6];
@@ -159,14 +170,17 @@ TEST_P(SimRotation, PenLandsOnTheCellItPoints) {
   expectChangeInCell(frames[4], frames[5], 2, 1);  // O placed where the pen was lifted
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rotations, SimRotation,
-    ::testing::Values(RotationCase{"480x272", 0, 0, "ts", true, "16"}, RotationCase{"480x272", 0, 1, "event", true, "16"},
-                      RotationCase{"480x272", 1, 0, "ts", true, "32"}, RotationCase{"480x272", 1, 1, "event", true, "16"},
-                      RotationCase{"240x320", 1, 0, "event", true, "16"}, RotationCase{"240x320", 1, 1, "ts", true, "16"},
-                      RotationCase{"320x240", 0, 1, "ts", false, "32"}, RotationCase{"240x320", 1, 0, "ts", false, "16"},
-                      RotationCase{"240x320", 1, 1, "event", false, "16"}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(Rotations, SimRotation,
+                         ::testing::Values(RotationCase{"480x272", 0, 0, "ts", true, "16"},
+                                           RotationCase{"480x272", 0, 1, "event", true, "16"},
+                                           RotationCase{"480x272", 1, 0, "ts", true, "32"},
+                                           RotationCase{"480x272", 1, 1, "event", true, "16"},
+                                           RotationCase{"240x320", 1, 0, "event", true, "16"},
+                                           RotationCase{"240x320", 1, 1, "ts", true, "16"},
+                                           RotationCase{"320x240", 0, 1, "ts", false, "32"},
+                                           RotationCase{"240x320", 1, 0, "ts", false, "16"},
+                                           RotationCase{"240x320", 1, 1, "event", false, "16"}),
+                         caseName);
 
 // A kept root holds the seeded files with the theme over them and the rotation switches, and
 // the game got no board arguments when none were given.
@@ -177,7 +191,7 @@ TEST(SimRoot, KeptRootHoldsTheThemeAndTheSwitches) {
   folder.write("theme/notes.txt", "a theme's own file");
   const std::string root = folder.file("root");
   const SimOutcome outcome = runSim({"--headless", "--root", root, "--theme", folder.file("theme"), "--rot90", "0",
-                                      "--rot180", "0", "--frames", folder.file("frames")});
+                                     "--rot180", "0", "--frames", folder.file("frames")});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
 
   const std::string data = root + "/mnt/sdcard/Tarnok/";
@@ -211,7 +225,8 @@ TEST(SimRoot, GameFailurePassesOnItsStatusAndLog) {
 TEST(SimScript, FrameThatNeverComesFailsWithItsLine) {
   const SimOutcome outcome = runSim({"--headless", "--script", "-"}, "wait 10\nframe\nframe\n");
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_NE(outcome.err.find("inarow-sim: script on standard input: line 2: no page flip within 5 s"), std::string::npos)
+  EXPECT_NE(outcome.err.find("inarow-sim: script on standard input: line 2: no page flip within 5 s"),
+            std::string::npos)
       << outcome.err;
 }
 

@@ -46,7 +46,9 @@ PixelBox widened(double left, double top, double right, double bottom) {
           static_cast<int>(std::ceil(right)) + 1, static_cast<int>(std::ceil(bottom)) + 1};
 }
 
-bool inside(const PixelBox& box, int x, int y) { return x >= box.left && x < box.right && y >= box.top && y < box.bottom; }
+bool inside(const PixelBox& box, int x, int y) {
+  return x >= box.left && x < box.right && y >= box.top && y < box.bottom;
+}
 
 bool pixelDiffers(const RgbImage& a, const RgbImage& b, int x, int y) {
   const size_t at = (static_cast<size_t>(y) * a.width + x) * 3;

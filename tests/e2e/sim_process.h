@@ -11,10 +11,10 @@
 #include <vector>
 
 struct SimSetup {
-  std::vector<std::string> arguments;     // after the program name
-  std::vector<std::string> environment;   // "NAME=value" set for the simulator, "NAME" removed
-  std::string folder;                     // working folder; the test's own when empty
-  std::string input;                      // standard input
+  std::vector<std::string> arguments;    // after the program name
+  std::vector<std::string> environment;  // "NAME=value" set for the simulator, "NAME" removed
+  std::string folder;                    // working folder; the test's own when empty
+  std::string input;                     // standard input
 };
 
 class SimProcess {

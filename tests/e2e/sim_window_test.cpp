@@ -48,8 +48,8 @@ class VirtualDisplay {
     if (pipe(ends) != 0) return;
     const std::string fd = std::to_string(ends[1]);
     // -noreset: a server that resets when its last client leaves refuses the next one meanwhile.
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                          "-noreset", nullptr};
+    const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen",  "0",
+                          "1280x1024x24", "-nolisten",  "tcp",      "-noreset", nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, ends[0]);
@@ -227,8 +227,8 @@ TEST_F(SimWindowTest, RotatedPanelStandsUprightUnderTheMouse) {
 }
 
 pid_t childOf(pid_t parent) {
-  const std::string children = readFileBytes("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
-                                             "/children");
+  const std::string children =
+      readFileBytes("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
   return static_cast<pid_t>(std::atoi(children.c_str()));
 }
 

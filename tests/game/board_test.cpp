@@ -37,9 +37,7 @@ Rows picture(const std::vector<CellState>& cells, int across) {
   return rows;
 }
 
-std::vector<CellState> currentCells() {
-  return std::vector<CellState>(board, board + cellsAcross * cellsDown);
-}
+std::vector<CellState> currentCells() { return std::vector<CellState>(board, board + cellsAcross * cellsDown); }
 
 class BoardTest : public ::testing::Test {
  protected:
@@ -375,9 +373,7 @@ bool hasLine(const std::vector<CellState>& cells) {
   return false;
 }
 
-bool contains(const CellRect& r, int x, int y) {
-  return r.left <= x && x <= r.right && r.top <= y && y <= r.bottom;
-}
+bool contains(const CellRect& r, int x, int y) { return r.left <= x && x <= r.right && r.top <= y && y <= r.bottom; }
 
 // The free cell the sample should reach on the board before it, or -1.
 int expectedHit(const Snapshot& before, const Sample& s) {
@@ -468,8 +464,7 @@ std::string endViolation(const Snapshot& before, int placedAt, const Snapshot& a
   for (CellState& c : fullSize) {
     if (isHalfSize(c)) c = Empty;
   }
-  const auto fullCount =
-      std::count_if(fullSize.begin(), fullSize.end(), [](CellState c) { return c != Empty; });
+  const auto fullCount = std::count_if(fullSize.begin(), fullSize.end(), [](CellState c) { return c != Empty; });
   if (fullCount != neededToWin || !hasLine(fullSize)) return "full-size marks are not one winning line";
   return "";
 }
@@ -490,12 +485,10 @@ Sample randomSample(std::mt19937& rng) {
   const bool pressed = rng() % 5 < 3;
   if (kind < 6) {
     const CellRect r = gridRect(rng() % cellsAcross, rng() % cellsDown);
-    return {r.left + int(rng() % (r.right - r.left + 1)), r.top + int(rng() % (r.bottom - r.top + 1)),
-            pressed};
+    return {r.left + int(rng() % (r.right - r.left + 1)), r.top + int(rng() % (r.bottom - r.top + 1)), pressed};
   }
   if (kind < 9) {  // anywhere near the board: gaps, edges and just outside
-    return {int(rng() % ((cellsAcross + 2) * pitch)) - pitch, int(rng() % ((cellsDown + 2) * pitch)) - pitch,
-            pressed};
+    return {int(rng() % ((cellsAcross + 2) * pitch)) - pitch, int(rng() % ((cellsDown + 2) * pitch)) - pitch, pressed};
   }
   return {int(rng() % 4001) - 2000, int(rng() % 4001) - 2000, pressed};
 }
@@ -522,15 +515,14 @@ TEST_F(BoardTest, RandomPlayKeepsTheRules) {
         for (const std::string& row : picture(before.cells, across)) cells << "\n  " << row;
         cells << "\n after:";
         for (const std::string& row : picture(after.cells, across)) cells << "\n  " << row;
-        FAIL() << broken << "\nseed " << seed << " sample " << n << ": " << across << " x " << down << ", "
-               << needed << " to win, gravity " << drop << ", " << (s.pressed ? "press" : "release")
-               << " at (" << s.x << ", " << s.y << "), player " << before.player
-               << "\n before:" << cells.str();
+        FAIL() << broken << "\nseed " << seed << " sample " << n << ": " << across << " x " << down << ", " << needed
+               << " to win, gravity " << drop << ", " << (s.pressed ? "press" : "release") << " at (" << s.x << ", "
+               << s.y << "), player " << before.player << "\n before:" << cells.str();
       }
       if (after.over && !before.over) {
         // A win leaves dimmed marks or free cells behind, except one in a line on a 1 x 1 board.
-        const bool wholeBoardAsPlaced = std::none_of(after.cells.begin(), after.cells.end(),
-                                                     [](CellState c) { return c == Empty || c > O; });
+        const bool wholeBoardAsPlaced =
+            std::none_of(after.cells.begin(), after.cells.end(), [](CellState c) { return c == Empty || c > O; });
         if (wholeBoardAsPlaced) {
           ++fullBoards;
         } else {

@@ -26,12 +26,9 @@ struct ArgumentCase {
 
 TEST(ArgumentsTest, ConversionsOfTheFourNumbers) {
   const ArgumentCase cases[] = {
-      {{"7", "6", "4", "1"}, 7, 6, 4, true},
-      {{"4x", "5", "3", "0"}, 4, 5, 3, false},
-      {{"3", "3", "3", "-1"}, 3, 3, 3, false},
-      {{"3", "3", "3", "abc"}, 3, 3, 3, false},
-      {{"3", "3", "3", "7"}, 3, 3, 3, true},
-      {{"3", "3", "0", "0"}, 3, 3, 0, false},
+      {{"7", "6", "4", "1"}, 7, 6, 4, true},   {{"4x", "5", "3", "0"}, 4, 5, 3, false},
+      {{"3", "3", "3", "-1"}, 3, 3, 3, false}, {{"3", "3", "3", "abc"}, 3, 3, 3, false},
+      {{"3", "3", "3", "7"}, 3, 3, 3, true},   {{"3", "3", "0", "0"}, 3, 3, 0, false},
   };
   SimRoot sim;
   for (const ArgumentCase& test : cases) {
@@ -59,10 +56,8 @@ struct TapCase {
 
 TEST(TapMappingTest, SamplesToTheVirtualScreen) {
   const TapCase cases[] = {
-      {true, false, 240, 320, 120, 160, 150, 171},
-      {true, false, 240, 320, 319, 239, 399, 255},
-      {false, true, 480, 272, 0, 0, 399, 255},
-      {false, false, 480, 272, 479, 271, 399, 255},
+      {true, false, 240, 320, 120, 160, 150, 171}, {true, false, 240, 320, 319, 239, 399, 255},
+      {false, true, 480, 272, 0, 0, 399, 255},     {false, false, 480, 272, 479, 271, 399, 255},
       {false, false, 480, 272, 0, 0, 0, 0},
   };
   virtualWidth = 400;
@@ -98,11 +93,10 @@ TEST(ProcessSampleTest, PressureAndTheExitRectangle) {
     int y;
     bool exit;
   } const cases[] = {
-      {0, 0, 0, true},        // before the first frame the exit rectangle is the point (0, 0)
-      {128, 0, 0, false},     // a press
-      {127, 0, 0, true},      // 127 is a release
-      {-5, 0, 0, true},
-      {0, 1, 0, false},
+      {0, 0, 0, true},     // before the first frame the exit rectangle is the point (0, 0)
+      {128, 0, 0, false},  // a press
+      {127, 0, 0, true},   // 127 is a release
+      {-5, 0, 0, true},   {0, 1, 0, false},
   };
   for (const auto& test : cases) {
     touchSample.pressure = static_cast<int16_t>(test.pressure);

@@ -121,15 +121,15 @@ struct AxisCase {
 
 TEST(CalibrateAxisTest, EndsMarginsAndClamping) {
   const AxisCase cases[] = {
-      {200, 200, 3900, 480, 465},    // c0 gives A - 15
-      {3900, 200, 3900, 480, 15},    // c1 gives 15
-      {2050, 200, 3900, 480, 240},   // the middle
-      {9000, 200, 3900, 480, 0},     // far beyond c1
-      {-9000, 200, 3900, 480, 480},  // far below c0
-      {3900, 3900, 200, 272, 257},   // an axis running the other way
-      {0x10000 + 200, 200, 3900, 480, 465},       // only the low 16 bits are the reading
-      {0xff00, 0, 100, 272, 272},                 // and they are signed: -256 lies below c0
-      {100, INT32_MIN, INT32_MAX, 480, 240},      // far calibration points do not overflow
+      {200, 200, 3900, 480, 465},             // c0 gives A - 15
+      {3900, 200, 3900, 480, 15},             // c1 gives 15
+      {2050, 200, 3900, 480, 240},            // the middle
+      {9000, 200, 3900, 480, 0},              // far beyond c1
+      {-9000, 200, 3900, 480, 480},           // far below c0
+      {3900, 3900, 200, 272, 257},            // an axis running the other way
+      {0x10000 + 200, 200, 3900, 480, 465},   // only the low 16 bits are the reading
+      {0xff00, 0, 100, 272, 272},             // and they are signed: -256 lies below c0
+      {100, INT32_MIN, INT32_MAX, 480, 240},  // far calibration points do not overflow
   };
   for (const AxisCase& c : cases)
     EXPECT_EQ(calibrateAxis(c.value, c.c0, c.c1, c.span), c.expected)
@@ -306,8 +306,8 @@ TEST_F(TouchTest, FarCornerReachesTheExitPictureOnEveryPanel) {
     ASSERT_TRUE(readTouch());
     const Point tap = tapOf(touchSample);
     EXPECT_TRUE(tap.x >= 376 && tap.x <= 398 && tap.y >= 232 && tap.y <= 254)
-        << panel.xres << "x" << panel.yres << (panel.quarterTurn ? " turned" : "") << ": sample ("
-        << touchSample.x << ", " << touchSample.y << ") taps (" << tap.x << ", " << tap.y << ")";
+        << panel.xres << "x" << panel.yres << (panel.quarterTurn ? " turned" : "") << ": sample (" << touchSample.x
+        << ", " << touchSample.y << ") taps (" << tap.x << ", " << tap.y << ")";
     closeTouch();
   }
 }

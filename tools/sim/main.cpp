@@ -38,9 +38,7 @@ void installStopHandlers() {
 }
 
 // How messages name the script.
-std::string scriptLabel(const std::string& name) {
-  return name == "-" ? "script on standard input" : "script " + name;
-}
+std::string scriptLabel(const std::string& name) { return name == "-" ? "script on standard input" : "script " + name; }
 
 bool loadScript(const std::string& name, std::vector<ScriptAction>& actions, std::string& error) {
   std::ifstream file;
@@ -88,10 +86,8 @@ int endOfRun(const SimRun& run, const std::string& dataFolder) {
         printGameLog(dataFolder);
       }
       return run.game->status();
-    case RunEnd::Interrupted:
-      return 128 + simStopSignal;
-    default:
-      return 0;
+    case RunEnd::Interrupted: return 128 + simStopSignal;
+    default: return 0;
   }
 }
 
@@ -106,7 +102,8 @@ int runHeadless(SimRun& run, const std::vector<ScriptAction>& script, const std:
   }
   if (!playScript(run, script, error)) return fail(statusFailed, scriptLabel(scriptName) + ": " + error);
   if (run.end == RunEnd::None) {
-    serveUntil(run, [] { return false; }, settleMs);
+    serveUntil(
+        run, [] { return false; }, settleMs);
     if (run.end == RunEnd::None) run.game->stop();
   }
   return endOfRun(run, dataFolder);
@@ -130,13 +127,9 @@ int main(int argc, char** argv) {
   SimOptions options;
   std::string error;
   switch (parseSimOptions(argc, argv, options, error)) {
-    case SimCommand::Help:
-      std::fputs(simUsage().c_str(), stdout);
-      return 0;
-    case SimCommand::Refuse:
-      return fail(statusBadInput, error);
-    case SimCommand::Run:
-      break;
+    case SimCommand::Help: std::fputs(simUsage().c_str(), stdout); return 0;
+    case SimCommand::Refuse: return fail(statusBadInput, error);
+    case SimCommand::Run: break;
   }
   std::vector<ScriptAction> script;
   if (!options.script.empty() && !loadScript(options.script, script, error)) return fail(statusBadInput, error);

@@ -43,8 +43,8 @@ bool isGameExecutable(const std::string& path, std::string& error) {
 
 GameProcess::~GameProcess() { stop(); }
 
-bool GameProcess::start(const std::string& program, const std::vector<std::string>& arguments,
-                        const std::string& root, std::string& error) {
+bool GameProcess::start(const std::string& program, const std::vector<std::string>& arguments, const std::string& root,
+                        std::string& error) {
   std::vector<std::string> argvTexts = {program};
   argvTexts.insert(argvTexts.end(), arguments.begin(), arguments.end());
   std::vector<std::string> environmentTexts = gameEnvironment(root);

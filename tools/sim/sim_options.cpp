@@ -28,9 +28,12 @@ bool panelSize(const std::string& text, SimPanel& panel) {
 bool switchValue(const std::string& text, int& value) { return wholeNumber(text, 0, 1, value); }
 
 bool driverName(const std::string& text, SimTouchDriver& driver) {
-  if (text == "ts") driver = SimTouchDriver::Character;
-  else if (text == "event") driver = SimTouchDriver::Event;
-  else return false;
+  if (text == "ts")
+    driver = SimTouchDriver::Character;
+  else if (text == "event")
+    driver = SimTouchDriver::Event;
+  else
+    return false;
   return true;
 }
 
@@ -44,20 +47,34 @@ bool depthValue(const std::string& text, int& bits) {
 // Applies one option that takes a value; false with error set when the value is wrong.
 bool applyValue(const std::string& name, const std::string& value, SimOptions& options, std::string& error) {
   bool good = true;
-  if (name == "--root") options.root = value;
-  else if (name == "--assets") options.assets = value;
-  else if (name == "--theme") options.theme = value;
-  else if (name == "--game") options.game = value;
-  else if (name == "--script") options.script = value;
-  else if (name == "--frames") options.frames = value;
-  else if (name == "--panel") good = panelSize(value, options.panel);
-  else if (name == "--depth") good = depthValue(value, options.panel.bitsPerPixel);
-  else if (name == "--driver") good = driverName(value, options.driver);
-  else if (name == "--rot90") good = switchValue(value, options.rotate90);
-  else if (name == "--rot180") good = switchValue(value, options.rotate180);
-  else if (name == "--scale") good = wholeNumber(value, 1, largestScale, options.scale);
-  if (!good) error = "bad value \"" + value + "\" for " + name + " (see --help)";
-  else if (value.empty()) error = name + " needs a value";
+  if (name == "--root")
+    options.root = value;
+  else if (name == "--assets")
+    options.assets = value;
+  else if (name == "--theme")
+    options.theme = value;
+  else if (name == "--game")
+    options.game = value;
+  else if (name == "--script")
+    options.script = value;
+  else if (name == "--frames")
+    options.frames = value;
+  else if (name == "--panel")
+    good = panelSize(value, options.panel);
+  else if (name == "--depth")
+    good = depthValue(value, options.panel.bitsPerPixel);
+  else if (name == "--driver")
+    good = driverName(value, options.driver);
+  else if (name == "--rot90")
+    good = switchValue(value, options.rotate90);
+  else if (name == "--rot180")
+    good = switchValue(value, options.rotate180);
+  else if (name == "--scale")
+    good = wholeNumber(value, 1, largestScale, options.scale);
+  if (!good)
+    error = "bad value \"" + value + "\" for " + name + " (see --help)";
+  else if (value.empty())
+    error = name + " needs a value";
   return good && !value.empty();
 }
 

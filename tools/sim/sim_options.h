@@ -10,8 +10,8 @@
 #include <vector>
 
 enum class SimMode {
-  Auto,      // the window, or headless with a message when no display can be opened
-  Window,    // the window or nothing
+  Auto,    // the window, or headless with a message when no display can be opened
+  Window,  // the window or nothing
   Headless,
 };
 
@@ -26,8 +26,8 @@ struct SimOptions {
   int rotate180 = -1;  // "P_ROT180" likewise
   int scale = 0;       // whole factor of the window and the frames; 0 picks one
   SimMode mode = SimMode::Auto;
-  std::string script;  // pen actions to play; "-" for standard input, none when empty
-  std::string frames;  // folder for a PNG of every presented page; none when empty
+  std::string script;                       // pen actions to play; "-" for standard input, none when empty
+  std::string frames;                       // folder for a PNG of every presented page; none when empty
   std::vector<std::string> boardArguments;  // passed to the game as they are
 };
 

@@ -72,14 +72,10 @@ bool isPenStep(ScriptStep step) {
 bool sendPen(SimRun& run, const ScriptAction& action) {
   const ViewPoint touch = action.hasPoint ? touchPoint(run, action) : ViewPoint{0, 0};
   switch (action.step) {
-    case ScriptStep::Press:
-      return run.pen->penDown(touch.x, touch.y);
-    case ScriptStep::Move:
-      return run.pen->penMove(touch.x, touch.y);
-    case ScriptStep::Release:
-      return (!action.hasPoint || run.pen->penMove(touch.x, touch.y)) && run.pen->penUp();
-    default:
-      return run.pen->tap(touch.x, touch.y);
+    case ScriptStep::Press: return run.pen->penDown(touch.x, touch.y);
+    case ScriptStep::Move: return run.pen->penMove(touch.x, touch.y);
+    case ScriptStep::Release: return (!action.hasPoint || run.pen->penMove(touch.x, touch.y)) && run.pen->penUp();
+    default: return run.pen->tap(touch.x, touch.y);
   }
 }
 
@@ -103,8 +99,10 @@ bool prepareFramesFolder(const std::string& folder, std::string& error) {
 
 bool serviceRun(SimRun& run) {
   if (run.end != RunEnd::None) return false;
-  if (simStopSignal) run.end = RunEnd::Interrupted;
-  else if (run.pumpEvents && !run.pumpEvents()) run.end = RunEnd::Closed;
+  if (simStopSignal)
+    run.end = RunEnd::Interrupted;
+  else if (run.pumpEvents && !run.pumpEvents())
+    run.end = RunEnd::Closed;
   // A game that ends right after a pan still has that frame taken.
   const bool gameRuns = run.game->running();
   takeNewPage(run);
@@ -123,7 +121,9 @@ bool serveUntil(SimRun& run, const std::function<bool()>& done, int timeoutMs) {
 }
 
 bool awaitFirstFrame(SimRun& run, std::string& error) {
-  if (serveUntil(run, [&] { return run.pansSeen > 0; }, firstFrameMs)) return true;
+  if (serveUntil(
+          run, [&] { return run.pansSeen > 0; }, firstFrameMs))
+    return true;
   if (run.end == RunEnd::None) error = "the game showed no frame within " + std::to_string(firstFrameMs / 1000) + " s";
   return false;
 }
@@ -140,15 +140,20 @@ bool playScript(SimRun& run, const std::vector<ScriptAction>& actions, std::stri
         return false;
       }
     } else if (action.step == ScriptStep::Wait) {
-      serveUntil(run, [] { return false; }, action.milliseconds);
+      serveUntil(
+          run, [] { return false; }, action.milliseconds);
     } else if (action.step == ScriptStep::Frame) {
-      if (!serveUntil(run, [&] { return run.pansSeen > pansBefore; }, frameMs) && run.end == RunEnd::None) {
+      if (!serveUntil(
+              run, [&] { return run.pansSeen > pansBefore; }, frameMs) &&
+          run.end == RunEnd::None) {
         error = atLine(action, "no page flip within " + std::to_string(frameMs / 1000) + " s");
         return false;
       }
       pansBefore = run.pansSeen;
     } else if (action.step == ScriptStep::Exit) {
-      if (!serveUntil(run, [&] { return !run.game->running(); }, exitMs) && run.end == RunEnd::None) {
+      if (!serveUntil(
+              run, [&] { return !run.game->running(); }, exitMs) &&
+          run.end == RunEnd::None) {
         error = atLine(action, "the game did not end within " + std::to_string(exitMs / 1000) + " s");
         return false;
       }

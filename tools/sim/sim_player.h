@@ -32,7 +32,7 @@ struct SimRun {
   int frameScale = 1;
   std::function<void(const SimPage&)> showPage;  // the window's
   std::function<bool()> pumpEvents;              // the window's; false once it was closed
-  uint32_t pansSeen = 0;  // pans of the info file handled so far
+  uint32_t pansSeen = 0;                         // pans of the info file handled so far
   int framesWritten = 0;
   RunEnd end = RunEnd::None;
 };

@@ -17,9 +17,12 @@ struct StepForm {
 };
 
 constexpr StepForm stepForms[] = {
-    {"press", ScriptStep::Press, 2, "press X Y"}, {"move", ScriptStep::Move, 2, "move X Y"},
-    {"release", ScriptStep::Release, 0, "release [X Y]"}, {"tap", ScriptStep::Tap, 2, "tap X Y"},
-    {"wait", ScriptStep::Wait, 1, "wait MS"}, {"frame", ScriptStep::Frame, 0, "frame"},
+    {"press", ScriptStep::Press, 2, "press X Y"},
+    {"move", ScriptStep::Move, 2, "move X Y"},
+    {"release", ScriptStep::Release, 0, "release [X Y]"},
+    {"tap", ScriptStep::Tap, 2, "tap X Y"},
+    {"wait", ScriptStep::Wait, 1, "wait MS"},
+    {"frame", ScriptStep::Frame, 0, "frame"},
     {"exit", ScriptStep::Exit, 0, "exit"},
 };
 

@@ -10,12 +10,12 @@ enum class ScriptStep { Press, Move, Release, Tap, Wait, Frame, Exit };
 
 struct ScriptAction {
   ScriptStep step;
-  int line;                 // in the script, from 1
-  bool hasPoint = false;    // press, move and tap always; release when it names one
-  bool onPanel = false;     // the point is a panel pixel as seen, not a virtual-screen point
+  int line;               // in the script, from 1
+  bool hasPoint = false;  // press, move and tap always; release when it names one
+  bool onPanel = false;   // the point is a panel pixel as seen, not a virtual-screen point
   int x = 0;
   int y = 0;
-  int milliseconds = 0;     // of a wait
+  int milliseconds = 0;  // of a wait
 };
 
 // Every action of the script; false at the first bad line, with error naming its number.

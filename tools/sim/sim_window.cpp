@@ -123,15 +123,13 @@ bool SimWindow::pump(SimTouchWriter& pen, bool penEnabled) {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     switch (event.type) {
-      case SDL_QUIT:
-        return false;
+      case SDL_QUIT: return false;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) return false;
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED) present();
         break;
       case SDL_KEYDOWN:
-        if (!event.key.repeat && (event.key.keysym.sym == SDLK_s || event.key.keysym.sym == SDLK_F12))
-          saveScreenshot();
+        if (!event.key.repeat && (event.key.keysym.sym == SDLK_s || event.key.keysym.sym == SDLK_F12)) saveScreenshot();
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (event.button.button != SDL_BUTTON_LEFT || !penEnabled || penDown_) break;
@@ -154,8 +152,7 @@ bool SimWindow::pump(SimTouchWriter& pen, bool penEnabled) {
         pen.penUp();
         penDown_ = false;
         break;
-      default:
-        break;
+      default: break;
     }
   }
   return true;

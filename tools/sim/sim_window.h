@@ -34,8 +34,8 @@ class SimWindow {
   SimView view_;
   int scale_ = 1;
   SDL_Window* window_ = nullptr;
-  SimPage page_;         // the page on show, for redrawing and screenshots
-  RgbImage picture_;     // page_ as the window shows it
+  SimPage page_;      // the page on show, for redrawing and screenshots
+  RgbImage picture_;  // page_ as the window shows it
   bool penDown_ = false;
   ViewPoint lastTouch_ = {0, 0};
 };

@@ -74,18 +74,10 @@ bool setSimQueryFailing(const std::string& root, SimFbQuery query, bool failing)
   SimFbInfo info;
   if (!readSimFramebufferInfo(root, info)) return false;
   switch (query) {
-    case SimFbQuery::FixedInfo:
-      info.failFix = failing;
-      break;
-    case SimFbQuery::VariableInfo:
-      info.failVar = failing;
-      break;
-    case SimFbQuery::PutVariableInfo:
-      info.failPut = failing;
-      break;
-    case SimFbQuery::Pan:
-      info.failPan = failing;
-      break;
+    case SimFbQuery::FixedInfo: info.failFix = failing; break;
+    case SimFbQuery::VariableInfo: info.failVar = failing; break;
+    case SimFbQuery::PutVariableInfo: info.failPut = failing; break;
+    case SimFbQuery::Pan: info.failPan = failing; break;
   }
   return writeSimFramebufferInfo(root, info);
 }
@@ -111,8 +103,9 @@ bool waitForSimPan(const std::string& root, uint32_t panCount, int timeoutMs) {
 
 Rgb SimPage::colourAt(int x, int y) const {
   const uint32_t pixel = at(x, y);
-  if (bitsPerPixel == 32) return Rgb{static_cast<int>(pixel >> 16 & 0xFF), static_cast<int>(pixel >> 8 & 0xFF),
-                                     static_cast<int>(pixel & 0xFF)};
+  if (bitsPerPixel == 32)
+    return Rgb{static_cast<int>(pixel >> 16 & 0xFF), static_cast<int>(pixel >> 8 & 0xFF),
+               static_cast<int>(pixel & 0xFF)};
   return expandRgb565(static_cast<uint16_t>(pixel));
 }
 

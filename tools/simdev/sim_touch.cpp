@@ -51,9 +51,7 @@ const char* simTouchDevice(SimTouchDriver driver) {
   return driver == SimTouchDriver::Character ? "/dev/ts" : "/dev/input/event0";
 }
 
-std::string simTouchDevicePath(const std::string& root, SimTouchDriver driver) {
-  return root + simTouchDevice(driver);
-}
+std::string simTouchDevicePath(const std::string& root, SimTouchDriver driver) { return root + simTouchDevice(driver); }
 
 bool makeSimTouchFifo(const std::string& root, SimTouchDriver driver) {
   const std::string path = simTouchDevicePath(root, driver);

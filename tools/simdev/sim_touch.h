@@ -33,7 +33,7 @@ bool makeSimTouchFifo(const std::string& root, SimTouchDriver driver);  // an ex
 bool writeSimTouchFile(const std::string& root, SimTouchDriver driver, const std::string& records);
 bool writeSimCalibration(const std::string& root, const TouchCalibration& calibration);
 
-std::string touchRecord(int pressure, int x, int y);                         // the character device's 8 bytes
+std::string touchRecord(int pressure, int x, int y);                        // the character device's 8 bytes
 std::string inputEventRecord(uint16_t type, uint16_t code, int32_t value);  // the event device's 16 bytes
 
 // The first touch position (display pixels, as the driver reports them) that the game's tap
