@@ -6,6 +6,8 @@
 #include "display/image.h"
 #include "game/board.h"
 #include "game/layout.h"
+#include "game/startup.h"
+#include "input/touch.h"
 #include "pixman_frame.h"
 
 #include <algorithm>
@@ -92,6 +94,14 @@ void markIntoCell() {
   drawImageKeyed(100, 0, 0, 100, 100, 12, 8, 111, 76);
 }
 void noDrawing() {}
+// One touch sample while the pen is down, as the main loop handles it: mapped to the virtual
+// screen and given to the rules. The pen moves between two cells, so the preview moves each time.
+void penSample() {
+  static bool second = false;
+  second = !second;
+  touchSample = second ? TouchSample{255, 330, 200, 0} : TouchSample{255, 170, 60, 0};
+  processSample();
+}
 
 // pixman doing the work of the frames above, the geometry taken from the same layout.
 
@@ -176,15 +186,17 @@ void useReferenceForms(bool on) {
 }  // namespace
 
 const std::vector<Scene>& benchScenes() {
+  constexpr Compared all = Compared::AllForms;
   static const std::vector<Scene> scenes = {
-      {"full3x3", "redraw of the full 3 x 3 board XOXXOOOXX", setUpFull3x3, redrawScreen, pixmanRedraw, false},
-      {"full7x6", "redraw of a full 7 x 6 board", setUpFull7x6, redrawScreen, pixmanRedraw, false},
-      {"empty3x3", "redraw of an empty 3 x 3 board", setUpEmpty3x3, redrawScreen, pixmanRedraw, false},
-      {"fill", "fillScreenRect of the whole panel", setUpEmpty3x3, fillPanel, pixmanFillPanel, false},
-      {"line1", "drawScreenLine across the panel, width 1", setUpEmpty3x3, lineWidth1, pixmanLine1, false},
-      {"line7", "drawScreenLine across the panel, width 7", setUpEmpty3x3, lineWidth7, pixmanLine7, false},
-      {"picture", "drawImageKeyed 100 x 100 into 118 x 72", setUpEmpty3x3, markIntoCell, pixmanMarkIntoCell, false},
-      {"page", "memset of one page", setUpEmpty3x3, noDrawing, nullptr, true},
+      {"full3x3", "redraw of the full 3 x 3 board XOXXOOOXX", setUpFull3x3, redrawScreen, pixmanRedraw, all},
+      {"full7x6", "redraw of a full 7 x 6 board", setUpFull7x6, redrawScreen, pixmanRedraw, all},
+      {"empty3x3", "redraw of an empty 3 x 3 board", setUpEmpty3x3, redrawScreen, pixmanRedraw, all},
+      {"fill", "fillScreenRect of the whole panel", setUpEmpty3x3, fillPanel, pixmanFillPanel, all},
+      {"line1", "drawScreenLine across the panel, width 1", setUpEmpty3x3, lineWidth1, pixmanLine1, all},
+      {"line7", "drawScreenLine across the panel, width 7", setUpEmpty3x3, lineWidth7, pixmanLine7, all},
+      {"picture", "drawImageKeyed 100 x 100 into 118 x 72", setUpEmpty3x3, markIntoCell, pixmanMarkIntoCell, all},
+      {"page", "memset of one page", setUpEmpty3x3, noDrawing, nullptr, Compared::MemsetOnly},
+      {"touch", "one touch sample with the pen down", setUpEmpty3x3, penSample, nullptr, Compared::OursOnly},
   };
   return scenes;
 }
@@ -206,7 +218,8 @@ const char* formName(Form form) {
 }
 
 std::vector<Form> formsOf(const Scene& scene) {
-  if (scene.memsetOnly) return {Form::Memset};
+  if (scene.compared == Compared::MemsetOnly) return {Form::Memset};
+  if (scene.compared == Compared::OursOnly) return {Form::Ours};
   if (!pixmanAvailable()) return {Form::Ours, Form::Reference};
   return {Form::Ours, Form::Reference, Form::Pixman};
 }

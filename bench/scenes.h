@@ -8,13 +8,17 @@
 
 enum class Form { Ours, Reference, Pixman, Memset };
 
+// What a scene is measured against: drawing in every form, memset only, or only our handling of
+// input, which has no other form.
+enum class Compared { AllForms, MemsetOnly, OursOnly };
+
 struct Scene {
   const char* name;
   const char* what;
   void (*setUp)();       // board and state the frames need
   void (*drawOurs)();    // one frame with our drawing; Reference runs the same with the per-pixel forms
-  void (*drawPixman)();  // the same work done with pixman; null for the memset scene
-  bool memsetOnly;
+  void (*drawPixman)();  // the same work done with pixman; null where it has none
+  Compared compared;
 };
 
 const std::vector<Scene>& benchScenes();
