@@ -10,6 +10,7 @@
 #include "game/layout.h"
 #include "input/touch.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -47,6 +48,19 @@ bool loadPicture(const char* name, int settingWidth, int settingHeight, const ch
                  picture.height, settingWidth, settingHeight);
   }
   return true;
+}
+
+// int((sample + 0.5) * virtualSize / panelSize) in whole numbers, as (2 sample + 1) * virtualSize
+// / (2 panelSize) truncated toward zero, so that a touch sample costs the FPU-less device one
+// integer division per axis instead of software floating point. The two agree for every 16-bit
+// sample: the double product is exact, and the double quotient could only round onto a whole
+// number if it lay within 1 / (2 panelSize) of it, which needs a numerator of 2^53 or more.
+int scaleTap(int sample, int virtualSize, uint32_t panelSize) {
+  if (panelSize == 0) return 0;  // a driver reporting no pixels: nothing to divide by
+  const int centreInHalves = 2 * sample + 1;
+  if (virtualSize >= -32767 && virtualSize <= 32767 && panelSize <= 0x3FFFFFFF)
+    return centreInHalves * virtualSize / static_cast<int>(2 * panelSize);  // all within 32 bits
+  return static_cast<int>(static_cast<int64_t>(centreInHalves) * virtualSize / (2 * static_cast<int64_t>(panelSize)));
 }
 
 bool loadPictures() {
@@ -111,10 +125,10 @@ void parseArguments(int argc, char** argv) {
 }
 
 void mapTapToVirtual() {
-  const double across = rotate90 ? fbVarInfo.yres : fbVarInfo.xres;
-  const double down = rotate90 ? fbVarInfo.xres : fbVarInfo.yres;
-  tapX = static_cast<int>((touchSample.x + 0.5) * virtualWidth / across);
-  tapY = static_cast<int>((touchSample.y + 0.5) * virtualHeight / down);
+  const uint32_t across = rotate90 ? fbVarInfo.yres : fbVarInfo.xres;
+  const uint32_t down = rotate90 ? fbVarInfo.xres : fbVarInfo.yres;
+  tapX = scaleTap(touchSample.x, virtualWidth, across);
+  tapY = scaleTap(touchSample.y, virtualHeight, down);
   if (rotate180) {
     tapX = virtualWidth - tapX - 1;
     tapY = virtualHeight - tapY - 1;
