@@ -8,7 +8,8 @@
 # ARMv5 needs for every division since it has no divide instruction.
 #   bench/armcount.sh [--profile] [path to the ARM inarow_bench] [scene ...]
 # The default binary is the device preset's; the default scenes are the redraws, memset of a
-# page and one touch sample. --profile adds each scene's ten functions with the most instructions.
+# page, one touch sample and the decoding of the three pictures. --profile adds each scene's ten
+# functions that spend the most instructions.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 profile=0
@@ -19,7 +20,7 @@ fi
 bench=${1:-build/device/bench/inarow_bench}
 shift || true
 scenes=("$@")
-[ ${#scenes[@]} -gt 0 ] || scenes=(full3x3 full7x6 empty3x3 page touch)
+[ ${#scenes[@]} -gt 0 ] || scenes=(full3x3 full7x6 empty3x3 page touch decode)
 if [ ! -x "$bench" ]; then
   echo "armcount.sh: no $bench; build it with:" \
     "cmake --preset device && cmake --build --preset device --target inarow_bench" >&2

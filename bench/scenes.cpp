@@ -94,6 +94,19 @@ void markIntoCell() {
   drawImageKeyed(100, 0, 0, 100, 100, 12, 8, 111, 76);
 }
 void noDrawing() {}
+
+// The start-up's decoding of the three shipped pictures, from their files' bytes in memory.
+std::vector<uint8_t> pictureFiles[3];
+std::vector<uint16_t> decodedPixels;
+void decodePictures() {
+  for (const std::vector<uint8_t>& file : pictureFiles) {
+    BmpHeader header;
+    int badIndex = 0;
+    if (readBmpHeader(file.data(), file.size(), header) != BmpFault::None) continue;
+    decodedPixels.resize(static_cast<size_t>(header.width) * header.height);
+    decodeBmpPixels(file.data(), header, decodedPixels.data(), badIndex);
+  }
+}
 // One touch sample while the pen is down, as the main loop handles it: mapped to the virtual
 // screen and given to the rules. The pen moves between two cells, so the preview moves each time.
 void penSample() {
@@ -197,6 +210,7 @@ const std::vector<Scene>& benchScenes() {
       {"picture", "drawImageKeyed 100 x 100 into 118 x 72", setUpEmpty3x3, markIntoCell, pixmanMarkIntoCell, all},
       {"page", "memset of one page", setUpEmpty3x3, noDrawing, nullptr, Compared::MemsetOnly},
       {"touch", "one touch sample with the pen down", setUpEmpty3x3, penSample, nullptr, Compared::OursOnly},
+      {"decode", "decoding the three shipped pictures", setUpEmpty3x3, decodePictures, nullptr, Compared::OursOnly},
   };
   return scenes;
 }
@@ -245,6 +259,11 @@ bool setUpBench(const std::string& assetsDir) {
       std::fprintf(stderr, "inarow_bench: cannot read the picture %s/%s\n", assetsDir.c_str(), name);
       return false;
     }
+  }
+  const char* const names[] = {"x.bmp", "o.bmp", "exit.bmp"};
+  for (int i = 0; i < 3; ++i) {
+    std::ifstream in(assetsDir + "/" + names[i], std::ios::binary);
+    pictureFiles[i].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   xImage = Image{xPixels.data(), 100, 100};
   oImage = Image{oPixels.data(), 100, 100};
