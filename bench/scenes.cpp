@@ -1,18 +1,23 @@
 #include "scenes.h"
 
 #include "config/catalogue.h"
+#include "display/bmp.h"
 #include "display/draw.h"
+#include "display/drawing_forms.h"
 #include "display/framebuffer.h"
 #include "display/image.h"
+#include "display/picture_walk.h"
 #include "game/board.h"
 #include "game/layout.h"
 #include "pixman_frame.h"
+#include "simdev/memory_page.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -23,36 +28,22 @@ constexpr int pitch = panelWidth * 2;
 constexpr size_t pageBytes = static_cast<size_t>(pitch) * panelHeight;
 
 // The two pages of the panel, page-aligned like a mapped framebuffer.
-alignas(4096) uint8_t pages[2 * pageBytes];
+std::unique_ptr<MemoryPage> memoryPage;
+uint8_t* pages = nullptr;
 
 std::vector<uint16_t> xPixels, oPixels, exitPixels;
 int xPicture, oPicture, exitPicture;  // pixman's copies
 
-std::vector<uint16_t> decodePicture(const std::string& path, int& width, int& height) {
+std::vector<uint16_t> decodePicture(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  BmpHeader header;
-  int badIndex = 0;
-  if (readBmpHeader(file.data(), file.size(), header) != BmpFault::None) return {};
-  std::vector<uint16_t> pixels(static_cast<size_t>(header.width) * header.height);
-  if (decodeBmpPixels(file.data(), header, pixels.data(), badIndex) != BmpFault::None) return {};
-  width = header.width;
-  height = header.height;
-  return pixels;
+  return decodeBmp(file.data(), file.size()).pixels;
 }
 
+// presentFrame's pan requests go to no device and fail harmlessly; the pages still alternate.
 void useMemoryPanel() {
-  fbDevice = -1;  // presentFrame's pan requests fail harmlessly; the pages still alternate
-  fbVarInfo = {};
-  fbVarInfo.xres = fbVarInfo.xres_virtual = panelWidth;
-  fbVarInfo.yres = panelHeight;
-  fbVarInfo.yres_virtual = 2 * panelHeight;
-  fbVarInfo.bits_per_pixel = 16;
-  fbFixInfo = {};
-  fbFixInfo.line_length = pitch;
-  fbMemory = pages;
-  fbMemoryLength = sizeof pages;
-  doubleBuffering = true;
+  memoryPage = std::make_unique<MemoryPage>(MemoryPanel{panelWidth, panelHeight, 16, 2});
+  pages = memoryPage->pages();
   rotate90 = rotate180 = false;
   virtualWidth = 400;
   virtualHeight = 256;
@@ -168,11 +159,6 @@ void pixmanLine1() { pixmanFill(backPage(), 0, 136, panelWidth - 1, 136, 180, 18
 void pixmanLine7() { pixmanFill(backPage(), 0, 133, panelWidth - 1, 139, 180, 180, 180); }
 void pixmanMarkIntoCell() { pixmanPictureBox(xPicture, 12, 8, 111, 76); }
 
-void useReferenceForms(bool on) {
-  referenceDrawing = on;
-  referenceImageDrawing = on;
-}
-
 }  // namespace
 
 const std::vector<Scene>& benchScenes() {
@@ -223,11 +209,10 @@ bool parseForm(const std::string& name, Form& form) {
 bool setUpBench(const std::string& assetsDir) {
   useMemoryPanel();
   useDefaultSettings();
-  int width = 0, height = 0;
   const std::pair<const char*, std::vector<uint16_t>*> files[] = {
       {"x.bmp", &xPixels}, {"o.bmp", &oPixels}, {"exit.bmp", &exitPixels}};
   for (const auto& [name, pixels] : files) {
-    *pixels = decodePicture(assetsDir + "/" + name, width, height);
+    *pixels = decodePicture(assetsDir + "/" + name);
     if (pixels->empty()) {
       std::fprintf(stderr, "inarow_bench: cannot read the picture %s/%s\n", assetsDir.c_str(), name);
       return false;
@@ -245,7 +230,7 @@ bool setUpBench(const std::string& assetsDir) {
 
 void startScene(const Scene& scene, Form form) {
   scene.setUp();
-  std::memset(pages, 0, sizeof pages);
+  std::memset(pages, 0, 2 * pageBytes);
   drawFrame(scene, form);
 }
 

@@ -3,6 +3,7 @@
 #include "config/catalogue.h"
 #include "display/draw.h"
 #include "display/framebuffer.h"
+#include "display/picture_walk.h"
 
 int cellWidth = 0;
 int cellHeight = 0;
