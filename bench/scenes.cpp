@@ -9,6 +9,7 @@
 #include "display/picture_walk.h"
 #include "game/board.h"
 #include "game/layout.h"
+#include "game/screen.h"
 #include "pixman_frame.h"
 #include "simdev/memory_page.h"
 
@@ -61,7 +62,8 @@ void useBoard(int across, int down, const char* marks) {
   cellsDown = down;
   allocateBoard();
   layoutBoard();
-  for (int i = 0; marks[i] && i < across * down; ++i) board[i] = marks[i] == 'X' ? X : marks[i] == 'O' ? O : Empty;
+  for (int i = 0; marks[i] && i < across * down; ++i)
+    board[i] = marks[i] == 'X' ? CellState::X : marks[i] == 'O' ? CellState::O : CellState::Empty;
   currentPlayer = 1;
 }
 
@@ -143,9 +145,9 @@ void pixmanRedraw() {
   for (int k = 1; k < cellsAcross; ++k)
     pixmanGridLine(k * cellWidth, 2, k * cellWidth, boardBottom - 2, static_cast<int>(cellWidth / 20.0 + 0.5));
   for (int i = 0; i < cellsAcross * cellsDown; ++i) {
-    if (board[i] <= 0) continue;
+    if (board[i] == CellState::Empty) continue;
     const CellRect& r = cellRects[i];
-    pixmanMark(board[i] == O ? oPicture : xPicture, (r.left + r.right) / 2, (r.top + r.bottom) / 2,
+    pixmanMark(board[i] == CellState::O ? oPicture : xPicture, (r.left + r.right) / 2, (r.top + r.bottom) / 2,
                (r.right - r.left) / 2, (r.bottom - r.top) / 2);
   }
   const int ew = exitImageWidth, eh = exitImageHeight;

@@ -5,7 +5,7 @@
 
 // Stored as an int: the drawing shows O for (s - 1) % 2 == 1 and half size for s > 2, and the
 // win check turns a dimmed mark back by subtracting 2.
-enum CellState : int {
+enum class CellState : int {
   Empty = 0,
   X = 1,
   O = 2,

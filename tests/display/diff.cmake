@@ -2,4 +2,3 @@
 inarow_test(draw_diff_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/draw_diff_test.cpp LIBS inarow_draw inarow_picture_walk inarow_memory_page)
 inarow_test(image_diff_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/image_diff_test.cpp
   LIBS inarow_picture_walk inarow_memory_page)
-inarow_test(redraw_diff_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/redraw_diff_test.cpp LIBS inarow_game inarow_memory_page)

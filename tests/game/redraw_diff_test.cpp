@@ -7,6 +7,7 @@
 #include "display/picture_walk.h"
 #include "game/board.h"
 #include "game/layout.h"
+#include "game/screen.h"
 
 #include "diff_page.h"
 #include "sim_root.h"
