@@ -109,3 +109,12 @@ void setNumberProperty(const char* key, double value) {
   const std::string text = numberText(value);
   setProperty(key, text.c_str());
 }
+
+void loadPropertyFile(PropertyKind kind) { readPropertyFile(kind, propertyTableOf(kind)); }
+
+void savePropertyFiles() {
+  for (PropertyKind kind : {PropertyKind::Environment, PropertyKind::User}) {
+    bool& modified = modifiedFlagOf(kind);
+    if (modified && writePropertyFile(kind, propertyTableOf(kind))) modified = false;
+  }
+}
