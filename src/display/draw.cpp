@@ -42,7 +42,10 @@ Rgb darker(int red, int green, int blue) {
   return Rgb{std::max(red - 20, 0), std::max(green - 20, 0), std::max(blue - 20, 0)};
 }
 
-Point toPhysical(int x, int y) { return mapToPhysical(x, y, virtualWidth, virtualHeight, panelWidth(), panelHeight()); }
+Point toPhysical(int x, int y) {
+  const Page page = drawingPage();
+  return mapToPhysical(x, y, virtualWidth, virtualHeight, page.width, page.height);
+}
 
 void drawRun(double x0, double y0, double x1, double y1, const Rgb& colour, int alpha) {
   drawScreenLine(x0, y0, x1, y1, colour.red, colour.green, colour.blue, 1.0, alpha);

@@ -21,7 +21,13 @@ enum class PixelFormat {
 };
 
 // The format of a depth in bits per pixel; false for a depth the drawing cannot write.
-bool pixelFormatOfDepth(int bitsPerPixel, PixelFormat& format);
+inline bool pixelFormatOfDepth(int bitsPerPixel, PixelFormat& format) {
+  switch (bitsPerPixel) {
+    case 16: format = PixelFormat::Rgb565; return true;
+    case 32: format = PixelFormat::Xrgb8888; return true;
+    default: return false;
+  }
+}
 
 inline int bytesPerPixel(PixelFormat format) {
   switch (format) {
