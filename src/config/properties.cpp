@@ -1,4 +1,5 @@
 #include "config/properties.h"
+#include "config/properties_internal.h"
 
 #include "config/property_file.h"
 #include "device/log.h"

@@ -5,11 +5,6 @@
 
 #include "config/property_table.h"
 
-extern PropertyTable* environmentProperties;  // created by createPropertyTables
-extern PropertyTable* userProperties;
-extern bool environmentModified;  // set by every setProperty of the kind, cleared by a save
-extern bool userModified;
-
 // Creates both tables empty, unless they exist, and registers their destruction at process exit.
 void createPropertyTables();
 // Empties both tables and clears both flags, as at start-up; for tests.

@@ -9,12 +9,10 @@
 #include <cstdint>
 #include <linux/fb.h>
 
-extern int fbDevice;                 // descriptor of "/dev/fb"; -1 while closed
 extern fb_fix_screeninfo fbFixInfo;  // only line_length is used
 extern fb_var_screeninfo fbVarInfo;  // xres, yres, the virtual size, the pan offset, bits_per_pixel
 extern uint8_t* fbMemory;            // the mapped framebuffer memory
 extern uint32_t fbMemoryLength;      // bytes mapped at fbMemory
-extern bool doubleBuffering;         // as given to the last openFramebuffer
 extern bool rotate90;                // virtual screen shown a quarter turn clockwise; set by openFramebuffer
 extern bool rotate180;               // picture shown a half turn; set at start-up from "P_ROT180"
 extern int virtualWidth;             // size of the virtual screen, 400 x 256 by default

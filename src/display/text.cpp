@@ -1,4 +1,5 @@
 #include "display/text.h"
+#include "display/text_internal.h"
 
 #include "device/log.h"
 #include "display/draw.h"

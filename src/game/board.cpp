@@ -1,4 +1,5 @@
 #include "game/board.h"
+#include "game/board_internal.h"
 
 #include <climits>
 #include <cstdint>

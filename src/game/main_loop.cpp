@@ -1,4 +1,5 @@
 #include "game/main_loop.h"
+#include "game/main_loop_internal.h"
 
 #include "display/framebuffer.h"
 #include "game/board.h"
@@ -13,6 +14,8 @@ int tapX = 0;
 int tapY = 0;
 
 void runMainLoop() {
+  needsRedraw = true;
+  exitTapped = false;
   for (;;) {
     if (readTouch()) {
       processSample();

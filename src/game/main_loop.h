@@ -3,12 +3,7 @@
 // release on the exit picture.
 #pragma once
 
-extern bool needsRedraw;  // the screen must be drawn before the next sleep
-extern bool exitTapped;   // the last sample was a release on the exit picture
-extern int tapX;          // the last sample on the virtual screen
-extern int tapY;
-
-// Runs until the exit picture is tapped.
+// Draws the screen, then runs until the exit picture is tapped.
 void runMainLoop();
 
 // touchSample mapped to the virtual screen under both rotation switches, into tapX and tapY.

@@ -1,4 +1,5 @@
 #include "game/startup.h"
+#include "game/startup_internal.h"
 
 #include "config/catalogue.h"
 #include "config/properties.h"
@@ -100,8 +101,6 @@ int runGame(int argc, char** argv) {
   if (!prepareBoard()) return -1;
   layoutBoard();
   resetGame();
-  needsRedraw = true;
-  exitTapped = false;
   runMainLoop();
   return 0;
 }

@@ -4,8 +4,6 @@
 
 #include "platform/navigation_session.h"
 
-extern NavigationSession* navigationSession;  // created at start-up, never used
-
 // Everything that runs before main, in its fixed order.
 void initialiseProcess();
 

@@ -1,4 +1,5 @@
 #include "input/touch.h"
+#include "input/touch_internal.h"
 
 #include "device/log.h"
 #include "display/framebuffer.h"

@@ -3,6 +3,7 @@
 #include "device/log.h"
 #include "display/bmp.h"
 #include "display/framebuffer.h"
+#include "display/framebuffer_internal.h"
 #include "display/picture_walk.h"
 #include "simdev/memory_page.h"
 #include "sim_root.h"

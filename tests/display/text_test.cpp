@@ -1,4 +1,5 @@
 #include "display/text.h"
+#include "display/text_internal.h"
 
 #include "display/framebuffer.h"
 #include "simdev/memory_page.h"

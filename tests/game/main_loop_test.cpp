@@ -1,4 +1,5 @@
 #include "game/main_loop.h"
+#include "game/main_loop_internal.h"
 
 #include "display/framebuffer.h"
 #include "game/board.h"

@@ -1,4 +1,5 @@
 #include "game/startup.h"
+#include "game/startup_internal.h"
 
 #include "config/catalogue.h"
 #include "config/properties.h"

@@ -1,6 +1,7 @@
 #include "simdev/memory_page.h"
 
 #include "display/framebuffer.h"
+#include "display/framebuffer_internal.h"
 
 #include <cstring>
 
