@@ -151,7 +151,9 @@ inline DiffPanel randomPanel(std::mt19937& random) {
   }
   panel.doubleBuffering = coin(random);
   panel.showingSecondPage = panel.doubleBuffering && coin(random);
-  panel.rotate90 = panel.height > panel.width ? coin(random) || coin(random) : coin(random) && coin(random);
+  // Mostly turned on a portrait panel, mostly not on a landscape one.
+  const bool firstToss = coin(random);
+  panel.rotate90 = panel.height > panel.width ? firstToss || coin(random) : firstToss && coin(random);
   panel.rotate180 = coin(random);
   static const int virtualSizes[][2] = {{400, 256}, {480, 272}, {320, 240}, {240, 320}, {200, 150}, {640, 480}};
   std::uniform_int_distribution<size_t> size(0, std::size(virtualSizes) - 1);
