@@ -5,6 +5,8 @@
 //                                 written to the FIFO /dev/ts
 //   guest_tool probe FB           what the framebuffer driver answers to a two-page request and
 //                                 to pans, one "@@probe key value" line each
+//   guest_tool clear FB           blackens all of FB's memory
+//   guest_tool shown FB NAME MS   waits for the page FB has on show to hold a golden picture
 //   guest_tool record DEVICE      the raw records DEVICE delivers until it is quiet, one hex line
 //                                 each
 // The raw readings are panel pixels: the guest's calibration file maps them one to one.
@@ -20,7 +22,9 @@
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -202,6 +206,117 @@ int runProbe(const char* path) {
   return 0;
 }
 
+// The framebuffer's memory, mapped as the game maps it: a driver that shadows its memory (the
+// DRM drivers' framebuffer emulation) flushes what is written through a mapping, not write(2).
+struct MappedFramebuffer {
+  int fd = -1;
+  fb_fix_screeninfo fix;
+  uint8_t* memory = nullptr;
+
+  bool open(const char* path) {
+    fd = ::open(path, O_RDWR);
+    if (fd < 0 || ioctl(fd, FBIOGET_FSCREENINFO, &fix) != 0) return false;
+    void* mapped = mmap(nullptr, fix.smem_len, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (mapped == MAP_FAILED) return false;
+    memory = static_cast<uint8_t*>(mapped);
+    return true;
+  }
+};
+
+int runClear(const char* path) {
+  MappedFramebuffer fb;
+  if (!fb.open(path)) {
+    std::perror(path);
+    return 1;
+  }
+  std::memset(fb.memory, 0, fb.fix.smem_len);
+  return 0;
+}
+
+uint16_t wordOf(const fb_var_screeninfo& var, const uint8_t* pixel) {
+  if (var.bits_per_pixel == 16) return static_cast<uint16_t>(pixel[0] | pixel[1] << 8);
+  const uint32_t value = pixel[0] | pixel[1] << 8 | pixel[2] << 16 | static_cast<uint32_t>(pixel[3]) << 24;
+  const uint32_t red = value >> var.red.offset & 0xFF, green = value >> var.green.offset & 0xFF;
+  const uint32_t blue = value >> var.blue.offset & 0xFF;
+  return static_cast<uint16_t>((red >> 3) << 11 | (green >> 2) << 5 | blue >> 3);
+}
+
+// The page the driver has on show (from its panning offset), as RGB565 words.
+std::string pageOnShow(const MappedFramebuffer& fb, const fb_var_screeninfo& var) {
+  std::string words;
+  const uint32_t bytesPerPixel = var.bits_per_pixel / 8;
+  for (uint32_t y = 0; y < var.yres; ++y) {
+    const uint8_t* row = fb.memory + static_cast<size_t>(var.yoffset + y) * fb.fix.line_length;
+    for (uint32_t x = 0; x < var.xres; ++x) {
+      const uint16_t word = wordOf(var, row + (var.xoffset + x) * bytesPerPixel);
+      words += static_cast<char>(word & 0xFF);
+      words += static_cast<char>(word >> 8);
+    }
+  }
+  return words;
+}
+
+std::string readWhole(const std::string& path) {
+  std::string bytes;
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return bytes;
+  char buffer[4096];
+  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, got);
+  std::fclose(file);
+  return bytes;
+}
+
+long millisecondsNow() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
+}
+
+// On a 32-bit page the game widens a picture's words without their key bit (bit 5, the lowest
+// bit of green), which a 16-bit page keeps: there that bit is left out of the comparison.
+bool samePicture(const std::string& page, const std::string& golden, bool wideningDropsKeyBit) {
+  if (page.size() != golden.size()) return false;
+  for (size_t i = 0; i < page.size(); ++i) {
+    const int ignored = wideningDropsKeyBit && i % 2 == 0 ? 0x20 : 0;  // words are little-endian
+    if (((page[i] ^ golden[i]) & ~ignored) != 0) return false;
+  }
+  return true;
+}
+
+// Waits up to timeoutMs for the page on show to hold the golden picture (RGB565 words in
+// /goldens/NAME.565); a page that never does is left in /mnt/sdcard/NAME_err.565.
+int runShown(const char* path, const std::string& name, int timeoutMs) {
+  MappedFramebuffer fb;
+  const std::string golden = readWhole("/goldens/" + name + ".565");
+  if (!fb.open(path) || golden.empty()) {
+    std::perror(path);
+    return 1;
+  }
+  std::string page;
+  const long deadline = millisecondsNow() + timeoutMs;
+  for (;;) {
+    fb_var_screeninfo var;
+    if (ioctl(fb.fd, FBIOGET_VSCREENINFO, &var) != 0 || var.yoffset + var.yres > var.yres_virtual) return 1;
+    page = pageOnShow(fb, var);
+    if (samePicture(page, golden, var.bits_per_pixel == 32)) {
+      std::printf("@@shown match %u\n", var.yoffset);
+      return 0;
+    }
+    if (millisecondsNow() > deadline) break;
+    usleep(100000);
+  }
+  const std::string error = "/mnt/sdcard/" + name + "_err.565";
+  FILE* out = std::fopen(error.c_str(), "wb");
+  if (out) {
+    std::fwrite(page.data(), 1, page.size(), out);
+    fflush(out);
+    fsync(fileno(out));
+    std::fclose(out);
+  }
+  std::printf("@@shown differs\n");
+  return 1;
+}
+
 // Records until the device has been quiet for two seconds after its first record.
 int runRecord(const char* path) {
   const int device = open(path, O_RDONLY);
@@ -232,6 +347,8 @@ int main(int argc, char** argv) {
   if (command == "pen" && argc == 3) return runPen(argv[2]);
   if (command == "probe" && argc == 3) return runProbe(argv[2]);
   if (command == "record" && argc == 3) return runRecord(argv[2]);
-  std::fprintf(stderr, "usage: guest_tool pen TTY | probe FB | record DEVICE\n");
+  if (command == "clear" && argc == 3) return runClear(argv[2]);
+  if (command == "shown" && argc == 5) return runShown(argv[2], argv[3], std::atoi(argv[4]));
+  std::fprintf(stderr, "usage: guest_tool pen TTY | probe FB | clear FB | shown FB NAME MS | record DEVICE\n");
   return 2;
 }

@@ -28,7 +28,13 @@ await() {
   done
 }
 
-for module in armmmci fat vfat nls_cp437 nls_ascii evdev uinput; do
+for module in armmmci fat vfat nls_cp437 nls_ascii evdev uinput virtio_mmio virtio_dma_buf drm; do
+  insmod "/modules/$module.ko" || fail "insmod $module"
+done
+# The second framebuffer, /dev/fb1 of the virtual GPU, is one that pans: its virtual screen holds
+# two pages (the framebuffer emulation allocates 200 % of the visible size).
+insmod /modules/drm_kms_helper.ko drm_fbdev_overalloc=200 || fail "insmod drm_kms_helper"
+for module in drm_shmem_helper virtio-gpu; do
   insmod "/modules/$module.ko" || fail "insmod $module"
 done
 # A watchdog that is not fed only says so: the unit tests must not reboot the guest.
@@ -42,6 +48,7 @@ done
 echo 1 >/proc/sys/kernel/printk
 
 await /dev/fb0
+await /dev/fb1
 ln -s /dev/fb0 /dev/fb
 await /dev/mmcblk0
 mount -t vfat /dev/mmcblk0 /mnt/sdcard || fail "mount the SD card"
@@ -69,6 +76,10 @@ run_unit_tests() {
 while read -r command arguments <&3; do
   case "$command" in
     probe) guest_tool probe "$arguments" ;;
+    panel)
+      # The game's /dev/fb: fb0, the CLCD, or fb1, the framebuffer of the virtual GPU.
+      ln -sf "$arguments" /dev/fb
+      ;;
     ts) mkfifo /dev/ts ;;
     event) rm -f /dev/ts ;;
     property)
@@ -80,11 +91,16 @@ while read -r command arguments <&3; do
       ;;
     game)
       # A black panel first, so that the host sees when the game has drawn.
-      cat /dev/zero >/dev/fb 2>/dev/null
-      sh /mnt/sdcard/Tarnok/inarow.sh $arguments
+      guest_tool clear /dev/fb
+      sh /mnt/sdcard/Tarnok/inarow.sh $arguments &
+      game=$!
+      ;;
+    wait)
+      wait "$game"
       say "exit $?"
       say "log $(wc -l </mnt/sdcard/Tarnok/Debug.log)"
       ;;
+    shown) guest_tool shown /dev/fb $arguments ;;
     record) guest_tool record /dev/input/event0 ;;
     unit) run_unit_tests ;;
     off)

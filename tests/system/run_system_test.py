@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """The device build on a real ARM Linux kernel: boots the armmp kernel on qemu's vexpress-a9 board
 with the 480 x 272 panel of panel.dtsi, installs the SD-card folder on a FAT card image, plays
-games through the kernel's CLCD framebuffer driver and its event and FIFO touch paths, compares
-the emulated display with the end-to-end golden pictures, runs the device-support unit tests in
-the guest and checks Debug.log on the card afterwards.
+games through the kernel's CLCD framebuffer driver (one page, no panning) and its event and FIFO
+touch paths, compares the emulated display with the end-to-end golden pictures, plays once more
+on the virtual GPU's framebuffer (two pages, panning; its page on show is read back in the guest),
+runs the device-support unit tests in the guest and checks Debug.log on the card afterwards.
 
 Every wait is bounded; the guest is always killed. Failures say what differed and leave the boot
 output (console.log) and the screendumps (<golden>_err.png) in the output folder.
@@ -26,7 +27,8 @@ import zlib
 PANEL_WIDTH, PANEL_HEIGHT = 480, 272
 VIRTUAL_WIDTH, VIRTUAL_HEIGHT = 400, 256
 EXIT_TAP = (387, 243)  # inside the exit picture on the default virtual screen
-MODULES = ["armmmci", "fat", "vfat", "nls_cp437", "nls_ascii", "evdev", "uinput", "softdog"]
+MODULES = ["armmmci", "fat", "vfat", "nls_cp437", "nls_ascii", "evdev", "uinput", "softdog", "virtio_mmio",
+           "virtio_dma_buf", "drm", "drm_kms_helper", "drm_shmem_helper", "virtio-gpu"]
 DEVICE_UNIT_TESTS = ["log_test", "process_test", "gps_test", "kernel_watchdog_test"]
 
 
@@ -121,6 +123,21 @@ def read_ppm(path):
     return width, height, data[position + 1:position + 1 + width * height * 3]
 
 
+def words_of(rgb):
+    """RGB565 words, little-endian, of 24-bit pixels: the top 5, 6 and 5 bits of each."""
+    return b"".join(struct.pack("<H", (rgb[i] >> 3) << 11 | (rgb[i + 1] >> 2) << 5 | rgb[i + 2] >> 3)
+                    for i in range(0, len(rgb), 3))
+
+
+def rgb_of(words):
+    """24-bit pixels of RGB565 words, each channel widened by repeating its high bits."""
+    rgb = bytearray()
+    for (word,) in struct.iter_unpack("<H", words):
+        red, green, blue = word >> 11, word >> 5 & 0x3F, word & 0x1F
+        rgb += bytes((red << 3 | red >> 2, green << 2 | green >> 4, blue << 3 | blue >> 2))
+    return bytes(rgb)
+
+
 def rgb565(rgb):
     """The 16-bit words behind 24-bit pixels. qemu's CLCD widens a 5- or 6-bit channel by shifting
     it left, the golden writer by repeating its high bits: both keep the channel's top bits, so
@@ -153,6 +170,8 @@ class Guest:
             "-dtb", os.path.join(self.work, "board.dtb"),
             "-append", "console=ttyAMA0 rdinit=/init panic=-1",
             "-drive", f"if=sd,format=raw,file={os.path.join(self.work, 'card.img')}",
+            "-global", "virtio-mmio.force-legacy=false",
+            "-device", "virtio-gpu-device,id=gpu,xres=480,yres=272",
             "-display", "none", "-monitor", "none", "-no-reboot",
             "-serial", f"file:{self.console_path}",
             "-serial", f"unix:{self.sockets}/pen,server=on,wait=off",
@@ -201,11 +220,10 @@ class Guest:
             raise Failure(f"QMP {name}: {reply['error']}")
         return reply["return"]
 
-    def screendump(self, path, display=None):
-        """The picture of a display device by its id; without one, of qemu's first display: the
-        daughterboard's CLCD, which the board creates before any device of the command line."""
-        arguments = {"device": display} if display else {}
-        self.qmp_command("screendump", filename=path, **arguments)
+    def screendump(self, path):
+        """The picture of qemu's first display: the daughterboard's CLCD, which the board creates
+        before any device of the command line."""
+        self.qmp_command("screendump", filename=path)
         return read_ppm(path)
 
     def console_lines(self):
@@ -300,6 +318,13 @@ def make_initramfs(args, work):
         shutil.copy(found[module + ".ko"], os.path.join(root, "modules", module + ".ko"))
     for test in DEVICE_UNIT_TESTS:
         shutil.copy(os.path.join(args.device_build, "tests", test), os.path.join(root, "unit", test))
+    # The goldens as the words of a 16-bit page, for pages read back in the guest.
+    os.makedirs(os.path.join(root, "goldens"))
+    golden_folder = os.path.join(args.source, "tests", "e2e", "golden")
+    for name in os.listdir(golden_folder):
+        _, _, rgb = read_png_rgb(os.path.join(golden_folder, name))
+        with open(os.path.join(root, "goldens", name.replace(".png", ".565")), "wb") as out:
+            out.write(words_of(rgb))
     names = run(["find", "."], cwd=root, stdout=subprocess.PIPE).stdout
     with open(os.path.join(work, "initramfs.cpio"), "wb") as out:
         subprocess.run(["cpio", "--quiet", "-o", "-H", "newc"], cwd=root, input=names, stdout=out, check=True)
@@ -347,10 +372,13 @@ class Play:
     """One game in the guest: started through the card's inarow.sh, played with the pen, checked
     on the display the game draws on."""
 
-    def __init__(self, guest, args, display, rotate180=False):
+    def __init__(self, guest, args, read_in_guest=False, rotate180=False):
         self.guest = guest
         self.args = args
-        self.display = display  # qemu's id of the display device, None for the CLCD
+        # Pictures from qemu's display of the CLCD, or read back in the guest: the page the
+        # framebuffer driver has on show, for a driver whose own display qemu does not keep
+        # up to date.
+        self.read_in_guest = read_in_guest
         self.rotate180 = rotate180
         self.dumps = 0
 
@@ -374,7 +402,7 @@ class Play:
     def shown(self):
         self.dumps += 1
         path = os.path.join(self.guest.sockets, f"screen-{self.dumps}.ppm")
-        return self.guest.screendump(path, self.display)
+        return self.guest.screendump(path)
 
     def await_first_frame(self, timeout=60):
         """Waits until the game has drawn, on a display the guest blackens before every game."""
@@ -388,6 +416,8 @@ class Play:
     def expect_picture(self, golden, timeout=20, still=False):
         """Waits until the display shows the golden picture; with still, it must show it at once
         and go on showing it."""
+        if self.read_in_guest:
+            return self.expect_page_in_guest(golden, timeout)
         path = os.path.join(self.args.source, "tests", "e2e", "golden", golden + ".png")
         width, height, expected = read_png_rgb(path)
         expected = rgb565(expected)
@@ -406,10 +436,23 @@ class Play:
                 return
             time.sleep(0.25)
 
+    def expect_page_in_guest(self, golden, timeout):
+        self.guest.command(f"shown {golden} {int(timeout * 1000)}")
+        answer = self.guest.wait_for("shown ", timeout + 20)
+        self.guest.wait_for("done shown", 10)
+        if answer.startswith("match"):
+            return int(answer.split()[1])  # the first row of the page on show
+        error = os.path.join(self.args.out, golden + "_err.png")
+        words = run(["mtype", "-i", os.path.join(self.guest.work, "card.img"), f"::{golden}_err.565"],
+                    stdout=subprocess.PIPE).stdout
+        write_png_rgb(error, PANEL_WIDTH, PANEL_HEIGHT, rgb_of(words))
+        raise Failure(f"the page on show differs from {golden}.png; it is in {error}")
+
     def expect_exit(self, status=0, timeout=20):
         """Taps the exit picture; the guest reports the start script's status and the length of
         Debug.log afterwards."""
         self.tap(*EXIT_TAP)
+        self.guest.command("wait")
         got = self.guest.wait_for("exit", timeout)
         if got != str(status):
             raise Failure(f"the game ended with status {got}, expected {status}")
@@ -426,7 +469,7 @@ def one_page_log(lines):
 
 
 def three_by_three_to_a_win_and_the_restart(guest, args):
-    play = Play(guest, args, None)
+    play = Play(guest, args)
     play.start("3 3 3 0")
     play.expect_picture("empty_3x3", timeout=60)
     for cell in ((0, 0), (1, 0), (1, 1), (2, 0), (2, 2)):  # X wins on the diagonal
@@ -442,7 +485,7 @@ def three_by_three_to_a_win_and_the_restart(guest, args):
 def gravity_on_the_character_device(guest, args):
     guest.command_done("ts")
     guest.pen_action("sink ts")
-    play = Play(guest, args, None)
+    play = Play(guest, args)
     play.start("7 6 4 1")
     play.await_first_frame()
     for turn in range(3):
@@ -458,7 +501,7 @@ def gravity_on_the_character_device(guest, args):
 
 def half_turn_from_the_card(guest, args):
     guest.command_done("property P_ROT180 1")
-    play = Play(guest, args, None, rotate180=True)
+    play = Play(guest, args, rotate180=True)
     play.start()  # the start script's own 3 x 3
     play.await_first_frame()
     play.tap(*centre3(0, 0))
@@ -469,7 +512,7 @@ def half_turn_from_the_card(guest, args):
 
 
 def previews_while_the_pen_is_down(guest, args):
-    play = Play(guest, args, None)
+    play = Play(guest, args)
     play.start("3 3 3 0")
     play.expect_picture("empty_3x3", timeout=60)
     play.tap(*centre3(1, 1))  # X in the centre
@@ -481,13 +524,36 @@ def previews_while_the_pen_is_down(guest, args):
     return play.expect_exit(), one_page_log
 
 
+def two_pages_with_panning(guest, args):
+    """The game on a framebuffer that grants two pages and pans: each golden must be on the page
+    the driver shows. qemu's own picture of that GPU lags behind its pans, so the page is read
+    in the guest, as the words the game wrote."""
+    guest.command_done("panel /dev/fb1")
+    play = Play(guest, args, read_in_guest=True)
+    play.start("3 3 3 0")
+    if play.expect_picture("empty_3x3", timeout=60) != PANEL_HEIGHT:
+        raise Failure("the first frame is not on the second page: the game did not draw behind the display and pan")
+    for cell in ((0, 0), (1, 0), (1, 1), (2, 0), (2, 2)):  # X wins on the diagonal
+        play.tap(*centre3(*cell))
+    play.expect_picture("won_3x3")
+    play.tap(*centre3(0, 2))  # a new game, O to move
+    play.expect_picture("restarted_3x3")
+    length = play.expect_exit()
+    guest.command_done("panel /dev/fb0")
+    return length, two_page_log
+
+
+def two_page_log(lines):
+    return not lines
+
+
 GAMES = [three_by_three_to_a_win_and_the_restart, previews_while_the_pen_is_down, gravity_on_the_character_device,
-         half_turn_from_the_card]
+         half_turn_from_the_card, two_pages_with_panning]
 
 
 def probe_framebuffers(guest):
     print("system: what the framebuffer driver answers to a two-page request and to pans:")
-    for device in ("/dev/fb0",):
+    for device in ("/dev/fb0", "/dev/fb1"):
         first = len(guest.console_lines())
         guest.command_done(f"probe {device}", 20)
         for line in guest.console_lines()[first:]:
