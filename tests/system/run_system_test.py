@@ -124,7 +124,9 @@ def read_ppm(path):
 
 
 def words_of(rgb):
-    """RGB565 words, little-endian, of 24-bit pixels: the top 5, 6 and 5 bits of each."""
+    """RGB565 words, little-endian, of 24-bit pixels: the top 5, 6 and 5 bits of each. qemu's CLCD
+    widens a 5- or 6-bit channel by shifting it left, the golden writer by repeating its high
+    bits: both keep the channel's top bits, so this gives back the words the game wrote."""
     return b"".join(struct.pack("<H", (rgb[i] >> 3) << 11 | (rgb[i + 1] >> 2) << 5 | rgb[i + 2] >> 3)
                     for i in range(0, len(rgb), 3))
 
@@ -136,13 +138,6 @@ def rgb_of(words):
         red, green, blue = word >> 11, word >> 5 & 0x3F, word & 0x1F
         rgb += bytes((red << 3 | red >> 2, green << 2 | green >> 4, blue << 3 | blue >> 2))
     return bytes(rgb)
-
-
-def rgb565(rgb):
-    """The 16-bit words behind 24-bit pixels. qemu's CLCD widens a 5- or 6-bit channel by shifting
-    it left, the golden writer by repeating its high bits: both keep the channel's top bits, so
-    taking the top 5, 6 and 5 bits gives back the words the game wrote."""
-    return bytes(channel >> shift for i, channel in enumerate(rgb) for shift in ((3, 2, 3)[i % 3],))
 
 
 # --- The guest ----------------------------------------------------------------------------------
@@ -420,20 +415,18 @@ class Play:
             return self.expect_page_in_guest(golden, timeout)
         path = os.path.join(self.args.source, "tests", "e2e", "golden", golden + ".png")
         width, height, expected = read_png_rgb(path)
-        expected = rgb565(expected)
+        expected = words_of(expected)
         deadline = time.monotonic() + timeout
         while True:
             shown_width, shown_height, shown = self.shown()
-            same = (shown_width, shown_height) == (width, height) and rgb565(shown) == expected
-            if same != still or not same:
-                if same:
-                    return
-                if still or time.monotonic() > deadline:
-                    error = os.path.join(self.args.out, golden + "_err.png")
-                    write_png_rgb(error, shown_width, shown_height, shown)
-                    raise Failure(f"the display differs from {golden}.png; it is in {error}")
-            elif time.monotonic() > deadline:
-                return
+            same = (shown_width, shown_height) == (width, height) and words_of(shown) == expected
+            over = time.monotonic() > deadline
+            if same and (over or not still):
+                return None
+            if not same and (over or still):
+                error = os.path.join(self.args.out, golden + "_err.png")
+                write_png_rgb(error, shown_width, shown_height, shown)
+                raise Failure(f"the display differs from {golden}.png; it is in {error}")
             time.sleep(0.25)
 
     def expect_page_in_guest(self, golden, timeout):
@@ -607,17 +600,17 @@ RECORDED_STREAMS = {
 def record_streams(guest, folder):
     os.makedirs(folder, exist_ok=True)
     for name, steps in RECORDED_STREAMS.items():
+        first = len(guest.console_lines())
         guest.command("record")
         guest.wait_for("recording", 10)
         for step in steps:
             guest.pen_action(*step)
             time.sleep(0.2)
         guest.wait_for("done record", 30)
-        records = [bytes.fromhex(line[len("@@record "):]) for line in guest.console_lines()
+        records = [bytes.fromhex(line[len("@@record "):]) for line in guest.console_lines()[first:]
                    if line.startswith("@@record ")]
         with open(os.path.join(folder, name + ".events"), "wb") as out:
-            out.write(b"".join(records[getattr(guest, "recorded", 0):]))
-        guest.recorded = len(records)
+            out.write(b"".join(records))
         print(f"system: recorded {name}.events")
 
 
