@@ -29,14 +29,12 @@ void abandonDevice() {
   fbDevice = -1;
 }
 
-// A screen of 0 or fewer virtual pixels would make every mapping divide by zero.
 void readVirtualScreenSize() {
-  virtualWidth = static_cast<int>(std::strtol(getProperty("E_VIRTUALSCREEN.width", "400"), nullptr, 10));
-  virtualHeight = static_cast<int>(std::strtol(getProperty("E_VIRTUALSCREEN.height", "256"), nullptr, 10));
-  if (virtualWidth > 0 && virtualHeight > 0) return;
-  logFormatted("Virtual screen %dx%d is empty, using 400x256.", virtualWidth, virtualHeight);
-  virtualWidth = 400;
-  virtualHeight = 256;
+  const char* width = getProperty("E_VIRTUALSCREEN.width", "400");
+  const char* height = getProperty("E_VIRTUALSCREEN.height", "256");
+  if (!virtualScreenSize(width, height, virtualWidth, virtualHeight))
+    logFormatted("Virtual screen %dx%d is empty, using 400x256.", static_cast<int>(std::strtol(width, nullptr, 10)),
+                 static_cast<int>(std::strtol(height, nullptr, 10)));
 }
 
 // Two pages need a driver virtual screen twice the visible height. Ask for one when it is
@@ -60,6 +58,18 @@ uint32_t mappingLength(PixelFormat format) {
 
 }  // namespace
 
+const char* defaultRotate90(uint32_t xres, uint32_t yres) { return xres > yres ? "0" : "1"; }
+
+// A screen of 0 or fewer virtual pixels would make every mapping divide by zero.
+bool virtualScreenSize(const char* widthSetting, const char* heightSetting, int& width, int& height) {
+  width = static_cast<int>(std::strtol(widthSetting, nullptr, 10));
+  height = static_cast<int>(std::strtol(heightSetting, nullptr, 10));
+  if (width > 0 && height > 0) return true;
+  width = 400;
+  height = 256;
+  return false;
+}
+
 bool openFramebuffer(bool withDoubleBuffering) {
   doubleBuffering = withDoubleBuffering;
   if (fbDevice != -1) return true;
@@ -75,7 +85,7 @@ bool openFramebuffer(bool withDoubleBuffering) {
     abandonDevice();
     return false;
   }
-  rotate90 = isOn(getProperty("P_ROT90", fbVarInfo.xres > fbVarInfo.yres ? "0" : "1"));
+  rotate90 = isOn(getProperty("P_ROT90", defaultRotate90(fbVarInfo.xres, fbVarInfo.yres)));
   readVirtualScreenSize();
   PixelFormat format;
   if (!pixelFormatOfDepth(static_cast<int>(fbVarInfo.bits_per_pixel), format)) {

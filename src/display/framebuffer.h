@@ -24,6 +24,13 @@ struct Point {
 };
 
 bool openFramebuffer(bool doubleBuffering);
+
+// How openFramebuffer reads its settings, for the simulator, which shapes its window the same way.
+// "P_ROT90" when the settings leave it out: off ("0") on a landscape panel, on ("1") otherwise.
+const char* defaultRotate90(uint32_t xres, uint32_t yres);
+// The virtual screen of the "E_VIRTUALSCREEN" width and height settings; false when they give no
+// pixels, and then 400 x 256.
+bool virtualScreenSize(const char* widthSetting, const char* heightSetting, int& width, int& height);
 int presentFrame();  // flips the pages; the result of the pan request
 void closeFramebuffer();
 

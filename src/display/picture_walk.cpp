@@ -181,6 +181,10 @@ void useReferencePictureWalk(bool on) { referenceImageDrawing = on; }
 
 void drawImage(int stride, int srcX, int srcY, int srcW, int srcH, int x0, int y0, int x1, int y1, bool keyed) {
   if (!blitTarget) return;
+  // blitTarget is any memory of pages of xres x yres pixels, not necessarily fbMemory, so its
+  // rows are xres pixels apart and the driver's line_length and xoffset do not apply to it. On
+  // the device's panels the lines are not padded and the screen is never panned sideways, so
+  // there this is where putPixel writes too; on a panel with padded lines it is not.
   const Page page = packedPage(blitTarget);
   if (!page.base || !sourceInsidePicture(stride, srcX, srcY, srcW, srcH)) return;
   const int panelWidth = page.width;

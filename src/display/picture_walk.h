@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-extern uint8_t* blitTarget;  // where drawImage writes, laid out like fbMemory; set by the caller
+extern uint8_t* blitTarget;  // where drawImage writes: pages of yres rows of xres pixels; set by the caller
 
 // Draws srcW x srcH pixels from (srcX, srcY) of currentImage (rows stride pixels apart) scaled
 // into the virtual rectangle from corner (x0, y0) to corner (x1, y1), the far corner excluded;
