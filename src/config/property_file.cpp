@@ -123,18 +123,14 @@ std::string formatPropertyFile(PropertyKind kind, const PropertyTable& table) {
   return bytes;
 }
 
-void loadPropertyFile(PropertyKind kind) {
+void readPropertyFile(PropertyKind kind, PropertyTable& table) {
   FILE* file = platformFopen(propertyFilePath(kind).c_str(), "r");
   if (!file) return;
   const std::string text = readWholeLines(file);
   std::fclose(file);
-  parsePropertyText(text, propertyTableOf(kind));
+  parsePropertyText(text, table);
 }
 
-void savePropertyFiles() {
-  for (PropertyKind kind : {PropertyKind::Environment, PropertyKind::User}) {
-    bool& modified = modifiedFlagOf(kind);
-    if (modified && replaceFile(propertyFilePath(kind), formatPropertyFile(kind, propertyTableOf(kind))))
-      modified = false;
-  }
+bool writePropertyFile(PropertyKind kind, const PropertyTable& table) {
+  return replaceFile(propertyFilePath(kind), formatPropertyFile(kind, table));
 }

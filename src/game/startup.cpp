@@ -1,4 +1,5 @@
 #include "game/startup.h"
+#include "game/startup_internal.h"
 
 #include "config/catalogue.h"
 #include "config/properties.h"
@@ -8,16 +9,12 @@
 #include "display/image.h"
 #include "game/board.h"
 #include "game/layout.h"
+#include "game/main_loop.h"
+#include "game/screen.h"
 #include "input/touch.h"
 
-#include <cstdint>
 #include <cstdlib>
-#include <unistd.h>
 
-bool needsRedraw = true;
-bool exitTapped = false;
-int tapX = 0;
-int tapY = 0;
 NavigationSession* navigationSession = nullptr;
 
 namespace {
@@ -50,19 +47,6 @@ bool loadPicture(const char* name, int settingWidth, int settingHeight, const ch
   return true;
 }
 
-// int((sample + 0.5) * virtualSize / panelSize) in whole numbers, as (2 sample + 1) * virtualSize
-// / (2 panelSize) truncated toward zero, so that a touch sample costs the FPU-less device one
-// integer division per axis instead of software floating point. The two agree for every 16-bit
-// sample: the double product is exact, and the double quotient could only round onto a whole
-// number if it lay within 1 / (2 panelSize) of it, which needs a numerator of 2^53 or more.
-int scaleTap(int sample, int virtualSize, uint32_t panelSize) {
-  if (panelSize == 0) return 0;  // a driver reporting no pixels: nothing to divide by
-  const int centreInHalves = 2 * sample + 1;
-  if (virtualSize >= -32767 && virtualSize <= 32767 && panelSize <= 0x3FFFFFFF)
-    return centreInHalves * virtualSize / static_cast<int>(2 * panelSize);  // all within 32 bits
-  return static_cast<int>(static_cast<int64_t>(centreInHalves) * virtualSize / (2 * static_cast<int64_t>(panelSize)));
-}
-
 bool loadPictures() {
   return loadPicture(exitImageName, exitImageWidth, exitImageHeight, "exit-img broken!", exitImage) &&
          loadPicture(xImageName, xImageWidth, xImageHeight, "x-img broken!", xImage) &&
@@ -82,21 +66,6 @@ bool prepareBoard() {
   if (board) return true;
   logFormatted("No room for the board beside a %d pixels wide exit picture!", exitImageWidth);
   return false;
-}
-
-void runMainLoop() {
-  for (;;) {
-    if (readTouch()) {
-      processSample();
-      continue;
-    }
-    if (needsRedraw) {
-      redrawScreen();
-      needsRedraw = false;
-    }
-    usleep(150000);
-    if (exitTapped) return;
-  }
 }
 
 }  // namespace
@@ -124,25 +93,6 @@ void parseArguments(int argc, char** argv) {
   if (cellsAcross < 1 || cellsDown < 1) refuseBoard("has no cells");
 }
 
-void mapTapToVirtual() {
-  const uint32_t across = rotate90 ? fbVarInfo.yres : fbVarInfo.xres;
-  const uint32_t down = rotate90 ? fbVarInfo.xres : fbVarInfo.yres;
-  tapX = scaleTap(touchSample.x, virtualWidth, across);
-  tapY = scaleTap(touchSample.y, virtualHeight, down);
-  if (rotate180) {
-    tapX = virtualWidth - tapX - 1;
-    tapY = virtualHeight - tapY - 1;
-  }
-}
-
-void processSample() {
-  mapTapToVirtual();
-  const bool pressed = touchSample.pressure > 127;
-  exitTapped =
-      !pressed && tapX >= exitRect.left && tapX <= exitRect.right && tapY >= exitRect.top && tapY <= exitRect.bottom;
-  if (applyTouch(tapX, tapY, pressed)) needsRedraw = true;
-}
-
 int runGame(int argc, char** argv) {
   parseArguments(argc, argv);
   if (!openFramebuffer(true)) return 0;
@@ -151,8 +101,6 @@ int runGame(int argc, char** argv) {
   if (!prepareBoard()) return -1;
   layoutBoard();
   resetGame();
-  needsRedraw = true;
-  exitTapped = false;
   runMainLoop();
   return 0;
 }

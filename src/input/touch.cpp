@@ -1,4 +1,5 @@
 #include "input/touch.h"
+#include "input/touch_internal.h"
 
 #include "device/log.h"
 #include "display/framebuffer.h"
@@ -33,6 +34,38 @@ bool readRecord(size_t recordSize) {
   return true;
 }
 
+// The event driver reports an axis only when its reading changed: a tap in the same column as the
+// last one brings no ABS_X, a tap on the same point no position at all. Its readings are kept, so
+// that at the end of a report an axis the pen-down left unknown takes the reading the driver
+// still holds.
+const uint16_t eventSync = 0;   // EV_SYN
+const uint16_t syncReport = 0;  // SYN_REPORT: the end of one report
+struct DriverReadings {
+  int32_t rawX, rawY;
+  bool haveX, haveY;
+} driverReadings;
+
+void keepDriverReading(const InputEventRecord& event) {
+  if (event.type != eventAbsolute) return;
+  if (event.code == absoluteX) {
+    driverReadings.rawX = event.value;
+    driverReadings.haveX = true;
+  } else if (event.code == absoluteY) {
+    driverReadings.rawY = event.value;
+    driverReadings.haveY = true;
+  }
+}
+
+bool completeFromDriverReadings(const InputEventRecord& event, TouchSpans spans) {
+  if (event.type != eventSync || event.code != syncReport || touchSample.pressure != 255) return false;
+  if (touchSample.x != -1 && touchSample.y != -1) return false;
+  if (touchSample.x == -1 && driverReadings.haveX)
+    touchSample.x = calibrateAxis(driverReadings.rawX, touchCalibration.rawX0, touchCalibration.rawX1, spans.x);
+  if (touchSample.y == -1 && driverReadings.haveY)
+    touchSample.y = calibrateAxis(driverReadings.rawY, touchCalibration.rawY0, touchCalibration.rawY1, spans.y);
+  return touchSample.x != -1 && touchSample.y != -1;
+}
+
 bool readCalibrationFile() {
   FILE* file = platformFopen("/mnt/flash/sysfile/cal", "rb");
   if (!file) return false;
@@ -46,6 +79,7 @@ void useDevice(int descriptor, bool eventDevice) {
   touchDevice = descriptor;
   touchIsEventDevice = eventDevice;
   pendingLength = 0;
+  driverReadings = {};
 }
 
 bool readCharacterDevice() {
@@ -57,7 +91,10 @@ bool readCharacterDevice() {
 bool readEventDevice() {
   while (readRecord(sizeof(InputEventRecord))) {
     const TouchSpans spans = touchSpans(fbVarInfo.xres, fbVarInfo.yres, rotate90);
-    if (applyInputEvent(decodeInputEvent(pendingRecord), touchCalibration, spans, touchSample)) return true;
+    const InputEventRecord event = decodeInputEvent(pendingRecord);
+    keepDriverReading(event);
+    if (applyInputEvent(event, touchCalibration, spans, touchSample)) return true;
+    if (completeFromDriverReadings(event, spans)) return true;
   }
   return false;
 }
