@@ -120,14 +120,29 @@ void closeFramebuffer() {
   abandonDevice();
 }
 
+// (2 position + 1) * to / (2 from), truncated toward zero like the conversion of the double. The
+// two agree while that numerator stays below 2^53: the double product is then exact, and the
+// double quotient could only round onto a whole number from within 1 / (2 from) of it, which
+// needs a larger numerator. 32 bits suffice for every panel, so the device, which has neither an
+// FPU nor a divide instruction, needs one call of its integer division for it.
+int scalePixelCentre(int64_t position, int64_t to, int64_t from) {
+  if (from == 0) return 0;
+  if (position > -32768 && position < 32767 && to > -32768 && to < 32768 && from > -(1 << 29) && from < (1 << 29))
+    return (2 * static_cast<int>(position) + 1) * static_cast<int>(to) / (2 * static_cast<int>(from));
+  if (position > -(1 << 30) && position < (1 << 30) && to > -(1 << 22) && to < (1 << 22))
+    return static_cast<int>((2 * position + 1) * to / (2 * from));
+  return static_cast<int>((static_cast<double>(position) + 0.5) * static_cast<double>(to) / static_cast<double>(from));
+}
+
+// The quarter turn's ((vh - y) - 0.5) is the centre of pixel vh - y - 1.
 Point mapToPhysical(int x, int y, int vw, int vh, int pw, int ph) {
   Point p;
   if (rotate90) {
-    p.x = static_cast<int>(((vh - y) - 0.5) * pw / vh);
-    p.y = static_cast<int>((x + 0.5) * ph / vw);
+    p.x = scalePixelCentre(static_cast<int64_t>(vh) - y - 1, pw, vh);
+    p.y = scalePixelCentre(x, ph, vw);
   } else {
-    p.x = static_cast<int>((x + 0.5) * pw / vw);
-    p.y = static_cast<int>((y + 0.5) * ph / vh);
+    p.x = scalePixelCentre(x, pw, vw);
+    p.y = scalePixelCentre(y, ph, vh);
   }
   if (rotate180) {
     p.x = pw - p.x - 1;
@@ -139,11 +154,11 @@ Point mapToPhysical(int x, int y, int vw, int vh, int pw, int ph) {
 Point mapToVirtual(int x, int y, int pw, int ph, int vw, int vh) {
   Point v;
   if (rotate90) {
-    v.x = static_cast<int>((y + 0.5) * vw / ph);
-    v.y = static_cast<int>(((pw - x) - 0.5) * vh / pw);
+    v.x = scalePixelCentre(y, vw, ph);
+    v.y = scalePixelCentre(static_cast<int64_t>(pw) - x - 1, vh, pw);
   } else {
-    v.x = static_cast<int>((x + 0.5) * vw / pw);
-    v.y = static_cast<int>((y + 0.5) * vh / ph);
+    v.x = scalePixelCentre(x, vw, pw);
+    v.y = scalePixelCentre(y, vh, ph);
   }
   if (rotate180) {
     v.x = vw - v.x - 1;

@@ -34,6 +34,11 @@ bool virtualScreenSize(const char* widthSetting, const char* heightSetting, int&
 int presentFrame();  // flips the pages; the result of the pan request
 void closeFramebuffer();
 
+// int((position + 0.5) * to / from) as double precision gives it, the scaling of a pixel's centre
+// that every mapping between the panel and the virtual screen uses; in whole numbers wherever they
+// give the same result, which covers every screen. A size of 0 to scale from gives 0.
+int scalePixelCentre(int64_t position, int64_t to, int64_t from);
+
 Point mapToPhysical(int x, int y, int virtualW, int virtualH, int physicalW, int physicalH);
 Point mapToVirtual(int x, int y, int physicalW, int physicalH, int virtualW, int virtualH);
 

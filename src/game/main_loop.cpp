@@ -6,6 +6,7 @@
 #include "game/screen.h"
 #include "input/touch.h"
 
+#include <cstdint>
 #include <unistd.h>
 
 bool needsRedraw = true;
@@ -31,10 +32,10 @@ void runMainLoop() {
 }
 
 void mapTapToVirtual() {
-  const double across = rotate90 ? fbVarInfo.yres : fbVarInfo.xres;
-  const double down = rotate90 ? fbVarInfo.xres : fbVarInfo.yres;
-  tapX = static_cast<int>((touchSample.x + 0.5) * virtualWidth / across);
-  tapY = static_cast<int>((touchSample.y + 0.5) * virtualHeight / down);
+  const uint32_t across = rotate90 ? fbVarInfo.yres : fbVarInfo.xres;
+  const uint32_t down = rotate90 ? fbVarInfo.xres : fbVarInfo.yres;
+  tapX = scalePixelCentre(touchSample.x, virtualWidth, across);
+  tapY = scalePixelCentre(touchSample.y, virtualHeight, down);
   if (rotate180) {
     tapX = virtualWidth - tapX - 1;
     tapY = virtualHeight - tapY - 1;

@@ -42,6 +42,50 @@ TEST(MapToPhysicalTest, SamplesTheCentreOfEachVirtualPixel) {
   rotate90 = rotate180 = false;
 }
 
+// The whole-number scaling against the double formula it stands for, around every limit where it
+// changes its arithmetic and far beyond any screen.
+TEST(ScalePixelCentreTest, GivesTheDoubleFormula) {
+  const int64_t positions[] = {0,
+                               1,
+                               -1,
+                               2,
+                               -2,
+                               199,
+                               200,
+                               -200,
+                               32766,
+                               32767,
+                               32768,
+                               -32767,
+                               -32768,
+                               -32769,
+                               (1 << 30) - 1,
+                               1 << 30,
+                               -(1 << 30),
+                               2147483647,
+                               -2147483647 - 1};
+  const int64_t sizes[] = {1,          -1,        2,     3,     7,      240,           256,     272,           320,
+                           400,        480,       32767, 32768, -32768, (1 << 22) - 1, 1 << 22, (1 << 29) - 1, 1 << 29,
+                           2147483647, 4294967295};
+  int compared = 0;
+  for (const int64_t position : positions)
+    for (const int64_t to : sizes)
+      for (const int64_t from : sizes) {
+        const double exact =
+            (static_cast<double>(position) + 0.5) * static_cast<double>(to) / static_cast<double>(from);
+        if (!(exact > -2147483648.0 && exact < 2147483648.0)) continue;  // no int holds it
+        ASSERT_EQ(scalePixelCentre(position, to, from), static_cast<int>(exact))
+            << "(" << position << " + 0.5) * " << to << " / " << from;
+        ++compared;
+      }
+  EXPECT_GT(compared, 4000);
+  // Numerators past 2^53, where the double product is rounded and lifts the quotient to the next
+  // whole number: the result is still the double formula's.
+  EXPECT_EQ(scalePixelCentre(764739127, 57498991, 1188425086742442), 37);
+  EXPECT_EQ(scalePixelCentre(631168375, 32941427, 198015113964208), 105);
+  EXPECT_EQ(scalePixelCentre(5, 400, 0), 0);  // nothing to scale from
+}
+
 TEST(MapToVirtualTest, UndoesMapToPhysicalOnPixelCentres) {
   const MapCase panels[] = {
       {"landscape", false, false, 480, 272, {}, {}},

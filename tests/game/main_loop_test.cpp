@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace {
 
 struct TapCase {
@@ -42,6 +44,56 @@ TEST(TapMappingTest, SamplesToTheVirtualScreen) {
   }
   rotate90 = false;
   rotate180 = false;
+}
+
+// The double formula the integer mapping stands for.
+int tapInDoubles(int sample, int virtualSize, unsigned panelSize) {
+  return static_cast<int>((sample + 0.5) * virtualSize / static_cast<double>(panelSize));
+}
+
+TEST(TapMappingTest, WholeNumbersGiveTheDoubleFormulasForEverySample) {
+  struct Screen {
+    unsigned xres, yres;
+    int virtualWidth, virtualHeight;
+  } const screens[] = {
+      {480, 272, 400, 256}, {320, 240, 400, 256}, {240, 320, 400, 256},     {800, 480, 333, 777},
+      {1, 1, 1, 1},         {480, 272, 32767, 3}, {272, 480, 40000, 65536},  // products past 32 bits
+  };
+  for (const Screen& screen : screens)
+    for (const bool quarterTurn : {false, true})
+      for (const bool halfTurn : {false, true}) {
+        fbVarInfo.xres = screen.xres;
+        fbVarInfo.yres = screen.yres;
+        virtualWidth = screen.virtualWidth;
+        virtualHeight = screen.virtualHeight;
+        rotate90 = quarterTurn;
+        rotate180 = halfTurn;
+        const unsigned across = quarterTurn ? screen.yres : screen.xres;
+        const unsigned down = quarterTurn ? screen.xres : screen.yres;
+        int mismatches = 0;
+        for (int sample = INT16_MIN; sample <= INT16_MAX; ++sample) {
+          touchSample.x = touchSample.y = static_cast<int16_t>(sample);
+          mapTapToVirtual();
+          int x = tapInDoubles(sample, virtualWidth, across);
+          int y = tapInDoubles(sample, virtualHeight, down);
+          if (halfTurn) {
+            x = virtualWidth - x - 1;
+            y = virtualHeight - y - 1;
+          }
+          if ((tapX != x || tapY != y) && ++mismatches <= 3)
+            ADD_FAILURE() << "sample " << sample << " on " << screen.xres << "x" << screen.yres << ", virtual "
+                          << virtualWidth << "x" << virtualHeight << (quarterTurn ? ", quarter turn" : "")
+                          << (halfTurn ? ", half turn" : "") << ": " << tapX << "," << tapY << " instead of " << x
+                          << "," << y;
+        }
+      }
+  fbVarInfo.xres = 0;  // a driver without pixels gives the origin instead of a division by zero
+  rotate90 = rotate180 = false;
+  touchSample.x = touchSample.y = 100;
+  mapTapToVirtual();
+  EXPECT_EQ(tapX, 0);
+  virtualWidth = 400;
+  virtualHeight = 256;
 }
 
 TEST(ProcessSampleTest, PressureAndTheExitRectangle) {
