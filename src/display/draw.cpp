@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -47,8 +48,10 @@ Point toPhysical(int x, int y) {
   return mapToPhysical(x, y, virtualWidth, virtualHeight, page.width, page.height);
 }
 
-void drawRun(double x0, double y0, double x1, double y1, const Rgb& colour, int alpha) {
-  drawScreenLine(x0, y0, x1, y1, colour.red, colour.green, colour.blue, 1.0, alpha);
+void drawWholeLine(int x0, int y0, int x1, int y1, int red, int green, int blue, double width, int alpha);
+
+void drawRun(int x0, int y0, int x1, int y1, const Rgb& colour, int alpha) {
+  drawWholeLine(x0, y0, x1, y1, colour.red, colour.green, colour.blue, 1.0, alpha);
 }
 
 // The per-pixel forms: every point computed in double precision and written through putPixel.
@@ -128,29 +131,57 @@ inline void storeIf(unsigned sizes, uint8_t*& target, const uint8_t* pattern) {
   target += size;
 }
 
+// The pattern of a row's 16-byte stores. Where the widest alignment is 16 bytes (x86-64, AArch64)
+// the compiler stores it from a vector register. 32-bit ARM has no such register: a copy from the
+// pattern in memory loads it again for every store there, so it is held in a register pair for
+// one double-word store per 8 bytes; the empty asm hides that its halves are equal, which would
+// make the compiler store one register twice instead.
+struct Pattern {
+  alignas(16) uint8_t bytes[16];
+  uint64_t eightBytes;
+};
+
+[[gnu::always_inline]] inline uint8_t* storeChunks(uint8_t* target, size_t chunks, const Pattern& pattern) {
+  if constexpr (alignof(std::max_align_t) >= 16) {
+    for (; chunks >= 4; chunks -= 4, target += 64)
+      for (int i = 0; i < 4; ++i) std::memcpy(__builtin_assume_aligned(target + 16 * i, 16), pattern.bytes, 16);
+    for (; chunks > 0; --chunks, target += 16) std::memcpy(__builtin_assume_aligned(target, 16), pattern.bytes, 16);
+  } else {
+    const uint64_t eightBytes = pattern.eightBytes;
+    for (; chunks >= 4; chunks -= 4, target += 64)
+#pragma GCC unroll 8
+      for (int i = 0; i < 8; ++i) std::memcpy(__builtin_assume_aligned(target + 8 * i, 8), &eightBytes, 8);
+    for (; chunks > 0; --chunks, target += 16) {
+      std::memcpy(__builtin_assume_aligned(target, 8), &eightBytes, 8);
+      std::memcpy(__builtin_assume_aligned(target + 8, 8), &eightBytes, 8);
+    }
+  }
+  return target;
+}
+
 template <int bytes>
-void fillRow(uint8_t* target, const RowPlan& plan, const uint8_t* pattern) {
-  if (bytes == 2) storeIf<2>(plan.head, target, pattern);
-  storeIf<4>(plan.head, target, pattern);
-  storeIf<8>(plan.head, target, pattern);
-  size_t chunks = plan.chunks;
-  for (; chunks >= 4; chunks -= 4, target += 64)
-    for (int i = 0; i < 4; ++i) std::memcpy(__builtin_assume_aligned(target + 16 * i, 16), pattern, 16);
-  for (; chunks > 0; --chunks, target += 16) std::memcpy(__builtin_assume_aligned(target, 16), pattern, 16);
-  storeIf<8>(plan.tail, target, pattern);
-  storeIf<4>(plan.tail, target, pattern);
-  if (bytes == 2) storeIf<2>(plan.tail, target, pattern);
+void fillRow(uint8_t* target, const RowPlan& plan, const Pattern& pattern) {
+  if (bytes == 2) storeIf<2>(plan.head, target, pattern.bytes);
+  storeIf<4>(plan.head, target, pattern.bytes);
+  storeIf<8>(plan.head, target, pattern.bytes);
+  target = storeChunks(target, plan.chunks, pattern);
+  storeIf<8>(plan.tail, target, pattern.bytes);
+  storeIf<4>(plan.tail, target, pattern.bytes);
+  if (bytes == 2) storeIf<2>(plan.tail, target, pattern.bytes);
 }
 
 // first and pitch are multiples of the pixel size.
 template <int bytes>
 void writeOpaqueRect(uint8_t* first, std::ptrdiff_t pitch, int columns, int rows, const uint8_t* pixel) {
-  if (columns == 1) {
-    for (int r = 0; r < rows; ++r, first += pitch) std::memcpy(__builtin_assume_aligned(first, bytes), pixel, bytes);
+  if (columns * bytes < 32) {  // a narrow column, as of a grid line: its pixels one by one
+    for (int r = 0; r < rows; ++r, first += pitch)
+      for (int c = 0; c < columns; ++c) std::memcpy(__builtin_assume_aligned(first + c * bytes, bytes), pixel, bytes);
     return;
   }
-  alignas(16) uint8_t pattern[16];
-  for (int i = 0; i < 16; i += bytes) std::memcpy(pattern + i, pixel, bytes);
+  Pattern pattern;
+  for (int i = 0; i < 16; i += bytes) std::memcpy(pattern.bytes + i, pixel, bytes);
+  std::memcpy(&pattern.eightBytes, pattern.bytes, sizeof pattern.eightBytes);
+  asm("" : "+r"(pattern.eightBytes));
   const size_t rowBytes = static_cast<size_t>(columns) * bytes;
   const bool samePlan = pitch % 16 == 0;
   RowPlan plan = planRow(reinterpret_cast<uintptr_t>(first), rowBytes, bytes);
@@ -260,6 +291,66 @@ bool drawStraightLine(double x0, double y0, double x1, double y1, int red, int g
   return true;
 }
 
+constexpr int modestWhole = 16777216;  // modestLimit as a whole number
+
+// A whole number of at most modestLimit in size, read from the bits of the double, so that the
+// FPU-less device tells a line's width without a call into software floating point.
+bool modestWholeNumber(double v, int64_t& whole) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  const int exponent = static_cast<int>(bits >> 52 & 0x7FF) - 1023;
+  const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
+  if (exponent == -1023 && fraction == 0) {
+    whole = 0;  // either zero
+    return true;
+  }
+  if (exponent < 0 || exponent > 24) return false;
+  const uint64_t mantissa = fraction | uint64_t{1} << 52;
+  const int fractionBits = 52 - exponent;
+  if (mantissa & ((uint64_t{1} << fractionBits) - 1)) return false;
+  const int64_t magnitude = static_cast<int64_t>(mantissa >> fractionBits);
+  if (magnitude > modestWhole) return false;
+  whole = bits >> 63 ? -magnitude : magnitude;
+  return true;
+}
+
+int64_t floorHalf(int64_t n) { return n >= 0 ? n / 2 : -((1 - n) / 2); }
+
+// The run across a wide line of whole centre and width, as acrossWalk finds it: its steps from
+// centre - width / 2 land on consecutive pixels, the first and the last rounded.
+Span wholeAcross(int64_t centre, int64_t width) {
+  if (width <= 1) return Span{static_cast<int>(centre), static_cast<int>(centre)};
+  return Span{static_cast<int>(floorHalf(2 * centre - width + 1)), static_cast<int>(floorHalf(2 * centre + width + 1))};
+}
+
+bool isModest(int v) { return v >= -modestWhole && v <= modestWhole; }
+
+// drawStraightLine for whole ends and a whole width, in whole numbers: the same rectangle without
+// a double operation. False for anything else.
+bool drawWholeStraightLine(int x0, int y0, int x1, int y1, int red, int green, int blue, double width, int alpha) {
+  int64_t wholeWidth;
+  if (!isModest(x0) || !isModest(y0) || !isModest(x1) || !isModest(y1) || !modestWholeNumber(width, wholeWidth))
+    return false;
+  Span columns;
+  Span rows;
+  if (std::abs(static_cast<int64_t>(x0) - x1) > std::abs(static_cast<int64_t>(y0) - y1)) {
+    if (y0 != y1) return false;
+    columns = Span{std::min(x0, x1), std::max(x0, x1)};
+    rows = wholeAcross(y0, wholeWidth);
+  } else {
+    if (x0 != x1) return false;
+    rows = Span{std::min(y0, y1), std::max(y0, y1)};
+    columns = wholeAcross(x0, wholeWidth);
+  }
+  writeRect(columns, rows, red, green, blue, alpha);
+  return true;
+}
+
+void drawWholeLine(int x0, int y0, int x1, int y1, int red, int green, int blue, double width, int alpha) {
+  if (referenceDrawing || !drawWholeStraightLine(x0, y0, x1, y1, red, green, blue, width, alpha))
+    drawScreenLine(x0, y0, x1, y1, red, green, blue, width, alpha);
+}
+
 }  // namespace
 
 void useReferenceDrawing(bool on) { referenceDrawing = on; }
@@ -289,7 +380,7 @@ void drawScreenLine(double x0, double y0, double x1, double y1, int red, int gre
 void drawLine(int x0, int y0, int x1, int y1, int red, int green, int blue, double width, int alpha) {
   const Point start = toPhysical(x0, y0);
   const Point end = toPhysical(x1, y1);
-  drawScreenLine(start.x, start.y, end.x, end.y, red, green, blue, width, alpha);
+  drawWholeLine(start.x, start.y, end.x, end.y, red, green, blue, width, alpha);
 }
 
 void fillScreenRect(int x0, int y0, int x1, int y1, int red, int green, int blue, int alpha) {
