@@ -64,6 +64,7 @@ void useBoard(int across, int down, const char* marks) {
   cellsDown = down;
   allocateBoard();
   layoutBoard();
+  rememberScreenPictures();  // as the game does after its layout
   for (int i = 0; marks[i] && i < across * down; ++i)
     board[i] = marks[i] == 'X' ? CellState::X : marks[i] == 'O' ? CellState::O : CellState::Empty;
   currentPlayer = 1;

@@ -13,6 +13,10 @@ extern Image exitImage;
 extern Image xImage;
 extern Image oImage;
 
+// Works out once, after the layout and with the pictures loaded, every box a redraw can draw a
+// picture into, so that redraws copy them without double arithmetic; without it they are drawn
+// the same, only slower.
+void rememberScreenPictures();
 void redrawScreen();  // the whole screen into the hidden page, then presented
 void drawMark(int centreX, int centreY, int width, int height, bool isO, bool half);
 void drawExitPicture();

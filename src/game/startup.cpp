@@ -100,6 +100,7 @@ int runGame(int argc, char** argv) {
   if (!loadPictures()) return -1;
   if (!prepareBoard()) return -1;
   layoutBoard();
+  rememberScreenPictures();
   resetGame();
   runMainLoop();
   return 0;

@@ -35,7 +35,22 @@ struct Box {
     return text.str();
   }
   void draw() const { drawImage(stride, srcX, srcY, srcW, srcH, x0, y0, x1, y1, keyed); }
+  void remember() const { rememberPictureBox(stride, srcX, srcY, srcW, srcH, x0, y0, x1, y1, keyed); }
 };
+
+// Whether a box is drawn as it comes, remembered first as the game remembers its own, or
+// remembered and then drawn after the panel has turned, which must leave the memory unused.
+enum class Memory { None, Remembered, TurnedSince };
+
+void prepare(const Box& box, Memory memory) {
+  forgetPictureBoxes();
+  if (memory != Memory::None) box.remember();
+  if (memory == Memory::TurnedSince) rotate180 = !rotate180;
+}
+
+const char* describe(Memory memory) {
+  return memory == Memory::None ? "" : memory == Memory::Remembered ? ", remembered" : ", remembered, then turned";
+}
 
 TEST(ImageDiffTest, RandomBoxesMirroredTurnedAndPartlyOffThePanel) {
   std::mt19937 random(11);
@@ -63,10 +78,13 @@ TEST(ImageDiffTest, RandomBoxesMirroredTurnedAndPartlyOffThePanel) {
     box.x1 = box.x0 + (between(0, 1) ? 1 : -1) * between(0, between(0, 1) ? 40 : across + across / 2);
     box.y1 = box.y0 + (between(0, 1) ? 1 : -1) * between(0, between(0, 1) ? 40 : down + down / 2);
     box.keyed = between(0, 1);
+    const Memory memory = static_cast<Memory>(between(0, 2));
+    prepare(box, memory);
     ASSERT_TRUE(page.sameBytes([&] { box.draw(); }))
-        << "case " << i << ": " << box.describe() << " on " << panel.describe();
+        << "case " << i << ": " << box.describe() << describe(memory) << " on " << panel.describe();
     drew += page.changed();
   }
+  forgetPictureBoxes();
   EXPECT_GT(drew, cases / 2) << "most cases must draw something";
 }
 
@@ -80,21 +98,27 @@ TEST(ImageDiffTest, GameSizedPicturesOnEveryPanelAndTurn) {
   } panels[] = {{480, 272, false}, {320, 240, false}, {240, 320, true}, {272, 480, true}};
   for (const auto& shape : panels)
     for (const bool half : {false, true})
-      for (const bool keyed : {false, true}) {
-        DiffPanel panel{shape.width, shape.height, 16};
-        panel.rotate90 = shape.quarter;
-        panel.rotate180 = half;
-        DiffPage page(panel, random, useReferencePictureWalk);
-        currentImage = {mark.data(), 100, 100};
-        const Box boxes[] = {{100, 0, 0, 100, 100, 12, 8, 111, 76, keyed},
-                             {100, 0, 0, 100, 100, 260, 178, 359, 246, keyed},
-                             {100, 0, 0, 100, 100, 376, 232, 398, 254, keyed},
-                             {100, 0, 0, 100, 100, 398, 254, 376, 232, keyed},
-                             {100, 0, 0, 100, 100, 300, 200, 420, 300, keyed}};
-        for (const Box& box : boxes)
-          ASSERT_TRUE(page.sameBytes([&] { box.draw(); })) << box.describe() << " on " << panel.describe();
-        EXPECT_TRUE(page.changed());
-      }
+      for (const bool keyed : {false, true})
+        for (const int bits : {16, 32})
+          for (const Memory memory : {Memory::None, Memory::Remembered}) {
+            DiffPanel panel{shape.width, shape.height, bits};
+            panel.rotate90 = shape.quarter;
+            panel.rotate180 = half;
+            DiffPage page(panel, random, useReferencePictureWalk);
+            currentImage = {mark.data(), 100, 100};
+            const Box boxes[] = {{100, 0, 0, 100, 100, 12, 8, 111, 76, keyed},
+                                 {100, 0, 0, 100, 100, 260, 178, 359, 246, keyed},
+                                 {100, 0, 0, 100, 100, 376, 232, 398, 254, keyed},
+                                 {100, 0, 0, 100, 100, 398, 254, 376, 232, keyed},
+                                 {100, 0, 0, 100, 100, 300, 200, 420, 300, keyed}};
+            for (const Box& box : boxes) {
+              prepare(box, memory);
+              ASSERT_TRUE(page.sameBytes([&] { box.draw(); }))
+                  << box.describe() << describe(memory) << " on " << panel.describe();
+            }
+            EXPECT_TRUE(page.changed());
+          }
+  forgetPictureBoxes();
 }
 
 // A panel wider than the walk's tables: the per-pixel walk draws it.

@@ -59,7 +59,10 @@ class RedrawDiffTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(x.pixels.empty() || o.pixels.empty() || exitPicture.pixels.empty()) << "shipped pictures unreadable";
   }
-  void TearDown() override { xImage = oImage = exitImage = Image{nullptr, 0, 0}; }
+  void TearDown() override {
+    forgetPictureBoxes();  // boxes of pictures that end with the test
+    xImage = oImage = exitImage = Image{nullptr, 0, 0};
+  }
 
   void usePictures(Picture& xPicture, Picture& oPicture) {
     xImage = xPicture.image();
@@ -84,7 +87,8 @@ TEST_F(RedrawDiffTest, RandomBoardsOnEveryPanel) {
   const int virtualSizes[][2] = {{400, 256}, {480, 272}, {320, 240}, {256, 400}, {300, 180}};
   for (int i = 0; i < 30; ++i) {
     const auto& shape = panels[i % 3];
-    DiffPanel panel{shape.width, shape.height, 16};
+    DiffPanel panel{shape.width, shape.height, between(0, 3) == 0 ? 32 : 16};
+    if (between(0, 5) == 0) panel.misalignment = between(1, panel.bitsPerPixel / 8 - 1);
     panel.rotate90 = shape.quarter;
     panel.rotate180 = between(0, 3) == 0;
     panel.showingSecondPage = between(0, 1);
@@ -109,6 +113,7 @@ TEST_F(RedrawDiffTest, RandomBoardsOnEveryPanel) {
     cellsDown = between(1, 7);
     ASSERT_TRUE(allocateBoard());
     layoutBoard();
+    if (between(0, 3) != 0) rememberScreenPictures();  // as the game does; the rest draws without
     for (int cell = 0; cell < cellsAcross * cellsDown; ++cell) board[cell] = static_cast<CellState>(between(0, 4));
     currentPlayer = between(0, 1);
 
