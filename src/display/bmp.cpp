@@ -2,6 +2,7 @@
 
 #include "display/pixel_format.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -43,23 +44,30 @@ BmpFault readBmpHeader(const uint8_t* file, size_t length, BmpHeader& header) {
   return BmpFault::None;
 }
 
+// One loop for each depth, an 8-bit file's words converted from its palette once: the start-up
+// decodes every pixel of the three pictures.
 BmpFault decodeBmpPixels(const uint8_t* file, const BmpHeader& header, uint16_t* pixels, int& badIndex) {
+  uint16_t paletteWords[256];
+  const int paletteCount = static_cast<int>(std::min<int64_t>(header.paletteCount, 256));
   const uint8_t* palette = file + bmpHeadersLength;
+  if (header.bitsPerPixel == 8)
+    for (int i = 0; i < paletteCount; ++i)
+      paletteWords[i] = pictureWord(palette[4 * i + 2], palette[4 * i + 1], palette[4 * i]);
   for (int r = 0; r < header.height; ++r) {
     const uint8_t* stored = file + header.dataOffset + r * header.rowLength;
     const int row = header.storedHeight > 0 ? header.height - 1 - r : r;
     uint16_t* out = pixels + static_cast<int64_t>(row) * header.width;
+    if (header.bitsPerPixel == 24) {
+      for (int x = 0; x < header.width; ++x, stored += 3) out[x] = pictureWord(stored[2], stored[1], stored[0]);
+      continue;
+    }
     for (int x = 0; x < header.width; ++x) {
-      const uint8_t* bgr = stored + 3 * x;
-      if (header.bitsPerPixel == 8) {
-        const int index = stored[x];
-        if (index >= header.paletteCount) {
-          badIndex = index;
-          return BmpFault::PaletteIndex;
-        }
-        bgr = palette + 4 * index;
+      const int index = stored[x];
+      if (index >= paletteCount) {
+        badIndex = index;
+        return BmpFault::PaletteIndex;
       }
-      out[x] = pictureWord(bgr[2], bgr[1], bgr[0]);
+      out[x] = paletteWords[index];
     }
   }
   return BmpFault::None;
