@@ -1,5 +1,6 @@
 #include "config/property_file.h"
 
+#include "device/data_file.h"
 #include "device/log.h"
 #include "platform/platform.h"
 

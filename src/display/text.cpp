@@ -1,5 +1,6 @@
 #include "display/text.h"
 
+#include "device/data_file.h"
 #include "device/log.h"
 #include "display/draw.h"
 #include "display/framebuffer.h"
