@@ -1,6 +1,6 @@
 #include "display/framebuffer.h"
 
-#include "config/properties.h"
+#include "config/catalogue.h"
 #include "device/log.h"
 #include "platform/platform.h"
 
@@ -21,21 +21,9 @@ int virtualHeight = 256;
 
 namespace {
 
-bool isOn(const char* setting) { return std::strtol(setting, nullptr, 10) == 1; }
-
 void abandonDevice() {
   platformClose(fbDevice);
   fbDevice = -1;
-}
-
-// A screen of 0 or fewer virtual pixels would make every mapping divide by zero.
-void readVirtualScreenSize() {
-  virtualWidth = static_cast<int>(std::strtol(getProperty("E_VIRTUALSCREEN.width", "400"), nullptr, 10));
-  virtualHeight = static_cast<int>(std::strtol(getProperty("E_VIRTUALSCREEN.height", "256"), nullptr, 10));
-  if (virtualWidth > 0 && virtualHeight > 0) return;
-  logFormatted("Virtual screen %dx%d is empty, using 400x256.", virtualWidth, virtualHeight);
-  virtualWidth = 400;
-  virtualHeight = 256;
 }
 
 // Two pages need a driver virtual screen twice the visible height. Ask for one when it is
@@ -74,8 +62,8 @@ bool openFramebuffer(bool withDoubleBuffering) {
     abandonDevice();
     return false;
   }
-  rotate90 = isOn(getProperty("P_ROT90", fbVarInfo.xres > fbVarInfo.yres ? "0" : "1"));
-  readVirtualScreenSize();
+  rotate90 = readRotate90Setting(fbVarInfo.xres > fbVarInfo.yres);
+  readVirtualScreenSettings(virtualWidth, virtualHeight);
   if (fbVarInfo.bits_per_pixel != 16 && fbVarInfo.bits_per_pixel != 32) {
     logFormatted("Framebuffer depth of %u bits is not supported, use 16 or 32.", fbVarInfo.bits_per_pixel);
     abandonDevice();

@@ -10,7 +10,6 @@
 #include "game/layout.h"
 #include "input/touch.h"
 
-#include <cstdlib>
 #include <unistd.h>
 
 bool needsRedraw = true;
@@ -27,8 +26,6 @@ void playDefaultBoard() {
   neededToWin = 3;
   gravity = false;
 }
-
-int argumentNumber(const char* text) { return static_cast<int>(std::strtol(text, nullptr, 10)); }
 
 void refuseBoard(const char* reason) {
   logFormatted("Wrong parameters: a board of %d x %d cells %s, playing 3 x 3.", cellsAcross, cellsDown, reason);
@@ -99,10 +96,10 @@ void initialiseProcess() {
 
 void parseArguments(int argc, char** argv) {
   if (argc == 5) {
-    cellsAcross = argumentNumber(argv[1]);
-    cellsDown = argumentNumber(argv[2]);
-    neededToWin = argumentNumber(argv[3]);
-    gravity = std::strtol(argv[4], nullptr, 10) > 0;
+    cellsAcross = leadingNumber(argv[1]);
+    cellsDown = leadingNumber(argv[2]);
+    neededToWin = leadingNumber(argv[3]);
+    gravity = leadingNumber(argv[4]) > 0;
   } else {
     logFormatted("Wrong parameters: Rows Cols NeededToWin Gravity, got %d", argc);
     playDefaultBoard();
