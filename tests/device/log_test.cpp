@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
@@ -83,15 +84,19 @@ TEST_F(LogTest, FullCardLosesWholeLinesAndNeverCutsOne) {
   EXPECT_EQ(sim.log(), first + "### fourth\n");
 }
 
-// The device is a 32-bit system: without large-file support a log of 2 GiB could not be opened.
+// The device is a 32-bit system: without large-file support a log of 2 GiB could not be opened,
+// and every later message would be lost.
+static_assert(sizeof(off_t) == 8, "every build has 64-bit file offsets");
+// And its clock would end in 2038.
+static_assert(sizeof(time_t) == 8, "every build has a 64-bit time");
+
 TEST_F(LogTest, AppendsPastTwoGibibytes) {
   const off_t size = (off_t{1} << 31) + 3;
   const std::string path = sim.path("/mnt/sdcard/Tarnok/Debug.log");
   const int created = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
   ASSERT_GE(created, 0);
-  const bool sparse = ftruncate(created, size) == 0;
+  ASSERT_EQ(ftruncate(created, size), 0);  // sparse: no room taken
   close(created);
-  if (!sparse) GTEST_SKIP() << "no room for a sparse file of 2 GiB here";
   logMessage("past the line");
   const int log = open(path.c_str(), O_RDONLY);
   ASSERT_GE(log, 0);
