@@ -109,6 +109,7 @@ TEST_F(CatalogueTest, PictureSidesOutsideOneTo8192GiveTheirDefaultWithALine) {
       {"E_X.w=abc", 22, 100, "### E_X.w: abc is outside 1..8192, using 100.\n"},
       {"E_X.w=8193", 22, 100, "### E_X.w: 8193 is outside 1..8192, using 100.\n"},
       {"E_EXIT.h: -2147483648", 22, 100, "### E_EXIT.h: -2147483648 is outside 1..8192, using 22.\n"},
+      {"E_EXIT.w: -2147483000", 22, 100, "### E_EXIT.w: -2147483000 is outside 1..8192, using 22.\n"},
       {"E_EXIT.h: 99999999999999999999", 22, 100, "### E_EXIT.h: 99999999999999999999 is outside 1..8192, using 22.\n"},
       {"E_EXIT.h: 0 px\\nsecond line", 22, 100, "### E_EXIT.h: 0 px is outside 1..8192, using 22.\n"},
       {"E_EXIT.h: -1 followed by forty more characters of text", 22, 100,

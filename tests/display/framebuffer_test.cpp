@@ -231,9 +231,10 @@ TEST_F(FramebufferTest, VirtualScreenSidesOutsideTheirRangeFallBackToTheirDefaul
       {"E_VIRTUALSCREEN.width=0\n", 400, 256, "### E_VIRTUALSCREEN.width: 0 is outside 16..8192, using 400.\n"},
       {"E_VIRTUALSCREEN.width=320\nE_VIRTUALSCREEN.height=-3\n", 320, 256,
        "### E_VIRTUALSCREEN.height: -3 is outside 16..8192, using 256.\n"},
-      {"E_VIRTUALSCREEN.width=2147483647\nE_VIRTUALSCREEN.height=2\n", 400, 256,
+      {"E_VIRTUALSCREEN.width=2147483647\nE_VIRTUALSCREEN.height=2147483647\n", 400, 256,
        "### E_VIRTUALSCREEN.width: 2147483647 is outside 16..8192, using 400.\n"
-       "### E_VIRTUALSCREEN.height: 2 is outside 16..8192, using 256.\n"},
+       "### E_VIRTUALSCREEN.height: 2147483647 is outside 16..8192, using 256.\n"},
+      {"E_VIRTUALSCREEN.height=2\n", 400, 256, "### E_VIRTUALSCREEN.height: 2 is outside 16..8192, using 256.\n"},
       // Beyond the range of the 32-bit device's long: the same on every build.
       {"E_VIRTUALSCREEN.width=4294967696\n", 400, 256,
        "### E_VIRTUALSCREEN.width: 4294967696 is outside 16..8192, using 400.\n"},
