@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace {
 
@@ -13,10 +12,17 @@ constexpr size_t headerSize = 5;
 
 bool inRange(int16_t coordinate, int span) { return coordinate >= -1 && coordinate <= span; }
 
+// The driver writes pressure, x and y as signed 16-bit little-endian numbers, in that order.
+int16_t field16(const uint8_t* record, size_t index) {
+  return static_cast<int16_t>(record[2 * index] | record[2 * index + 1] << 8);
+}
+
 void checkCharacterRecords(const uint8_t* data, size_t size) {
   for (size_t at = 0; at + sizeof(TouchSample) <= size; at += sizeof(TouchSample)) {
     const TouchSample sample = decodeTouchRecord(data + at);
-    if (std::memcmp(&sample, data + at, sizeof sample) != 0) __builtin_trap();
+    if (sample.pressure != field16(data + at, 0) || sample.x != field16(data + at, 1) ||
+        sample.y != field16(data + at, 2))
+      __builtin_trap();
   }
 }
 

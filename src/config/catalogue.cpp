@@ -58,27 +58,59 @@ int printableLength(const char* text) {
   return length;
 }
 
+// The number of a setting's text, when it lies in lowest..highest.
+bool numberInRange(const char* text, int lowest, int highest, int& number) {
+  number = leadingNumber(text);
+  return number >= lowest && number <= highest;
+}
+
 // A number outside lowest..highest is worth a line naming the key and the value, and gives way
 // to the default.
 int boundedNumber(const char* key, const char* defaultText, int lowest, int highest) {
   const char* text = getProperty(key, defaultText);
-  const int number = leadingNumber(text);
-  if (number >= lowest && number <= highest) return number;
+  int number;
+  if (numberInRange(text, lowest, highest, number)) return number;
   logFormatted("%s: %.*s is outside %d..%d, using %s.", key, printableLength(text), text, lowest, highest, defaultText);
   return leadingNumber(defaultText);
+}
+
+struct VirtualSide {
+  const char* key;
+  const char* defaultText;
+};
+
+const VirtualSide virtualScreenWidth = {"E_VIRTUALSCREEN.width", "400"};
+const VirtualSide virtualScreenHeight = {"E_VIRTUALSCREEN.height", "256"};
+
+int boundedSide(const VirtualSide& side) {
+  return boundedNumber(side.key, side.defaultText, minVirtualSide, maxVirtualSide);
+}
+
+bool virtualSideOf(const char* text, const VirtualSide& side, int& number) {
+  if (numberInRange(text, minVirtualSide, maxVirtualSide, number)) return true;
+  number = leadingNumber(side.defaultText);
+  return false;
 }
 
 }  // namespace
 
 bool readRotate180Setting() { return leadingNumber(getProperty("P_ROT180", "0")) == 1; }
 
-bool readRotate90Setting(bool landscapePanel) {
-  return leadingNumber(getProperty("P_ROT90", landscapePanel ? "0" : "1")) == 1;
+bool readRotate90Setting(uint32_t xres, uint32_t yres) {
+  return leadingNumber(getProperty("P_ROT90", defaultRotate90(xres, yres))) == 1;
 }
 
 void readVirtualScreenSettings(int& width, int& height) {
-  width = boundedNumber("E_VIRTUALSCREEN.width", "400", minVirtualSide, maxVirtualSide);
-  height = boundedNumber("E_VIRTUALSCREEN.height", "256", minVirtualSide, maxVirtualSide);
+  width = boundedSide(virtualScreenWidth);
+  height = boundedSide(virtualScreenHeight);
+}
+
+const char* defaultRotate90(uint32_t xres, uint32_t yres) { return xres > yres ? "0" : "1"; }
+
+bool virtualScreenSize(const char* widthSetting, const char* heightSetting, int& width, int& height) {
+  const bool widthInRange = virtualSideOf(widthSetting, virtualScreenWidth, width);
+  const bool heightInRange = virtualSideOf(heightSetting, virtualScreenHeight, height);
+  return widthInRange && heightInRange;
 }
 
 void readPictureAndColourSettings() {

@@ -62,7 +62,7 @@ bool openFramebuffer(bool withDoubleBuffering) {
     abandonDevice();
     return false;
   }
-  rotate90 = readRotate90Setting(fbVarInfo.xres > fbVarInfo.yres);
+  rotate90 = readRotate90Setting(fbVarInfo.xres, fbVarInfo.yres);
   readVirtualScreenSettings(virtualWidth, virtualHeight);
   if (fbVarInfo.bits_per_pixel != 16 && fbVarInfo.bits_per_pixel != 32) {
     logFormatted("Framebuffer depth of %u bits is not supported, use 16 or 32.", fbVarInfo.bits_per_pixel);

@@ -3,6 +3,10 @@
 // two rotation switches.
 #pragma once
 
+// openFramebuffer reads its settings through the catalogue, whose defaultRotate90 and
+// virtualScreenSize the simulator shares to shape its window the same way.
+#include "config/catalogue.h"
+
 #include <cstdint>
 #include <linux/fb.h>
 
@@ -23,6 +27,7 @@ struct Point {
 };
 
 bool openFramebuffer(bool doubleBuffering);
+
 int presentFrame();  // flips the pages; the result of the pan request
 void closeFramebuffer();
 

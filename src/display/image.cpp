@@ -424,6 +424,10 @@ void drawImage(int stride, int srcX, int srcY, int srcW, int srcH, int x0, int y
   walk.stride = stride;
   walk.keyed = keyed;
   walk.bytesPerPixel = bytesPerPixel;
+  // blitTarget is any memory of pages of xres x yres pixels, not necessarily fbMemory, so its
+  // rows are xres pixels apart and the driver's line_length and xoffset do not apply to it. On
+  // the device's panels the lines are not padded and the screen is never panned sideways, so
+  // there this is where putPixel writes too; on a panel with padded lines it is not.
   walk.target = blitTarget + (static_cast<int64_t>(pageRow) * panelWidth) * bytesPerPixel;
   walk.pitch = static_cast<std::ptrdiff_t>(panelWidth) * bytesPerPixel;
   if (referenceImageDrawing || !copyThroughTables(walk)) referenceWalk(walk);

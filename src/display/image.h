@@ -16,7 +16,7 @@ struct Image {
 };
 
 extern Image currentImage;   // filled by the loaders; drawImage reads its pixels; never freed here
-extern uint8_t* blitTarget;  // where drawImage writes, laid out like fbMemory; set by the caller
+extern uint8_t* blitTarget;  // where drawImage writes: pages of yres rows of xres pixels; set by the caller
 // drawImage looks up each box's source columns and rows once; with this set it walks them pixel
 // by pixel in double precision, the form the fast one is checked against.
 extern bool referenceImageDrawing;  // false: the fast form; true: the per-pixel walk

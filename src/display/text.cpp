@@ -144,6 +144,19 @@ void loadFont(const std::string& fontName) {
   currentFontName = fontName;
 }
 
+Point alignedBaselineStart(int x1, int yUp1, int x2, int yUp2, int width, int height, int align) {
+  Point start = {(x1 + x2 - width) / 2 - 1, (yUp1 + yUp2 - height) / 2};
+  if (align & TextAlignLeft)
+    start.x = x1;
+  else if (align & TextAlignRight)
+    start.x = x2 - width;
+  if (align & TextAlignTop)
+    start.y = yUp1 - height;
+  else if (align & TextAlignBottom)
+    start.y = yUp2;
+  return start;
+}
+
 void drawText(int x1, int y1, int x2, int y2, const char* text, const char* fontName, double size, int align, int r,
               int g, int b, int outlineR, int outlineG, int outlineB) {
   const int frameH = frameHeight();
@@ -164,23 +177,12 @@ void drawText(int x1, int y1, int x2, int y2, const char* text, const char* font
     box = StringBox{0, 0, 0, 0};
     logFormatted("Error growing string box for: %s", text);
   }
-  const int width = box.xMax - box.xMin;
-  const int height = box.yMax - box.yMin;
-
-  int startX = (corner1.x + corner2.x - width) / 2 - 1;
-  if (align & TextAlignLeft)
-    startX = corner1.x;
-  else if (align & TextAlignRight)
-    startX = corner2.x - width;
-  int startY = (yUp1 + yUp2 - height) / 2;
-  if (align & TextAlignTop)
-    startY = yUp1 - height;
-  else if (align & TextAlignBottom)
-    startY = yUp2;
+  const Point start =
+      alignedBaselineStart(corner1.x, yUp1, corner2.x, yUp2, box.xMax - box.xMin, box.yMax - box.yMin, align);
 
   for (int k = 0; k < count; ++k) {
     FT_Glyph image = glyphs[k].image;
-    FT_Vector origin = {static_cast<FT_Pos>(startX + glyphs[k].x) * 64, static_cast<FT_Pos>(startY) * 64};
+    FT_Vector origin = {static_cast<FT_Pos>(start.x + glyphs[k].x) * 64, static_cast<FT_Pos>(start.y) * 64};
     if (FT_Glyph_To_Bitmap(&image, FT_RENDER_MODE_NORMAL, &origin, 0) != 0) {
       logMessage("Error while Glyph_To_Bitmap");
       continue;
@@ -188,8 +190,8 @@ void drawText(int x1, int y1, int x2, int y2, const char* text, const char* font
     const FT_BitmapGlyph rendered = reinterpret_cast<FT_BitmapGlyph>(image);
     // An embedded bitmap comes back as it is: not moved to the origin, and still the table's own.
     const bool embedded = image == glyphs[k].image;
-    const int left = rendered->left + (embedded ? startX + glyphs[k].x : 0);
-    const int top = rendered->top + (embedded ? startY : 0);
+    const int left = rendered->left + (embedded ? start.x + glyphs[k].x : 0);
+    const int top = rendered->top + (embedded ? start.y : 0);
     drawGlyphBitmap(rendered->bitmap, left, frameH - top, r, g, b, outlineR, outlineG, outlineB);
     if (!embedded) FT_Done_Glyph(image);
   }

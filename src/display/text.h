@@ -3,6 +3,8 @@
 // an optional one-pixel outline. Fonts are files of the data directory, chosen by name per call.
 #pragma once
 
+#include "display/framebuffer.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -25,6 +27,10 @@ extern FT_Face fontFace;             // face of the font in use; null until a fa
 // size the em in pixels. The outline is drawn unless one of its components is -1.
 void drawText(int x1, int y1, int x2, int y2, const char* text, const char* fontName, double size, int align, int r,
               int g, int b, int outlineR, int outlineG, int outlineB);
+
+// The start of the baseline, in the layout frame (y up), of a string box width x height placed by
+// align in the box whose corners lie at (x1, yUp1) and (x2, yUp2) of that frame.
+Point alignedBaselineStart(int x1, int yUp1, int x2, int yUp2, int width, int height, int align);
 
 // Makes the named font current; a name that failed is not retried until another one is asked for.
 void loadFont(const std::string& fontName);

@@ -1,11 +1,13 @@
 // Sim backend: the fixed paths live below a simulation root ($INAROW_ROOT, the current directory
 // when unset), where ordinary files and FIFOs stand in for the devices. The framebuffer is a
 // regular file that maps like the real one; its screen queries and pans are answered from the
-// info file beside it (sim_fb_info.h). The PWM driver's request is answered with 0.
+// info file beside it (sim_fb_info.h). The PWM device answers its driver's one request with the
+// first 4 bytes of its file.
 #include "platform/platform.h"
 #include "platform/sim_fb_info.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,6 +91,16 @@ int framebufferIoctl(unsigned long request, void* arg) {
   }
 }
 
+// The driver knows one request, _IOR('T', 11, 4), which hands the caller 4 bytes; any other is
+// refused as by a driver. The 4 bytes are read through the caller's own descriptor, so a
+// descriptor opened without read access cannot take them either.
+int pwmIoctl(int fd, unsigned long request, void* arg) {
+  if (request != _IOR('T', 11, int32_t)) return failWith(ENOTTY);
+  const ssize_t got = pread(fd, arg, sizeof(int32_t), 0);
+  if (got < 0) return -1;
+  return got == sizeof(int32_t) ? 0 : failWith(EIO);
+}
+
 }  // namespace
 
 bool resolvePath(const char* fixedPath, char* out, size_t outSize) {
@@ -135,6 +147,6 @@ int platformClose(int fd) {
 
 int platformIoctl(int fd, unsigned long request, void* arg) {
   if (fd >= 0 && fd == simFramebuffer) return framebufferIoctl(request, arg);
-  if (fd >= 0 && fd == simPwm) return 0;
+  if (fd >= 0 && fd == simPwm) return pwmIoctl(fd, request, arg);
   return ioctl(fd, request, arg);
 }

@@ -90,7 +90,7 @@ TEST_F(CatalogueTest, OddValuesConvertByTheirLeadingNumber) {
     sim.writeFile(environmentFile, std::string("E_GRID.g=") + test.text + "\n");
     sim.writeFile(userFile, std::string("P_ROT180:") + test.text + "\nP_ROT90:" + test.text + "\n");
     EXPECT_EQ(readRotate180Setting(), test.switchOn) << test.text;
-    EXPECT_EQ(readRotate90Setting(true), test.switchOn) << test.text;
+    EXPECT_EQ(readRotate90Setting(480, 272), test.switchOn) << test.text;
     readPictureAndColourSettings();
     EXPECT_EQ(gridGreen, test.number) << test.text;
   }

@@ -100,6 +100,16 @@ TEST_F(PropertiesTest, KeysOfNoKindAreLoggedAndNeverStored) {
   EXPECT_EQ(sim.log(), expected);
 }
 
+TEST_F(PropertiesTest, TheFirstByteAloneGivesTheKind) {
+  sim.writeFile(environmentFile, "E=env\nEX.w=env\n");
+  sim.writeFile(userFile, "P=user\nPROT90=user\n");
+  EXPECT_STREQ(getProperty("E", "default"), "env");
+  EXPECT_STREQ(getProperty("EX.w", "default"), "env");
+  EXPECT_STREQ(getProperty("P", "default"), "user");
+  EXPECT_STREQ(getProperty("PROT90", "default"), "user");
+  EXPECT_EQ(sim.log(), "");
+}
+
 TEST_F(PropertiesTest, OverlongKeyOfNoKindIsCutInTheMessage) {
   const std::string key(1000, 'k');
   EXPECT_STREQ(getProperty(key.c_str(), "x"), "");

@@ -55,6 +55,8 @@ TEST(PropertyLineTest, Grammar) {
       {"k\\n=a\\nb\\n", true, "k\\n", "a\nb\n"},
       {"k=\\\\n", true, "k", "\\\n"},
       {"k=\\", true, "k", "\\"},
+      {"k=a\\tb", true, "k", "a\\tb"},  // only \n is an escape
+      {"\rk=\rv", true, "\rk", "\rv"},  // a carriage return is trimmed from the end only
       {std::string("k\0=v\0w", 6), true, std::string("k\0", 2), std::string("v\0w", 3)},
       {"", false, "", ""},
       {" \t\r", false, "", ""},

@@ -112,14 +112,30 @@ TEST(PwmRequest, WithoutDeviceReturns100) {
   EXPECT_EQ(pwmRequest(&value), 100);
 }
 
+// The simulated driver hands over the first 4 bytes of its file for its one request.
 TEST(PwmRequest, ReturnsDriverResultAndClosesDevice) {
   SimRoot sim;
-  sim.writeFile("/dev/pwm", "");
+  sim.writeFile("/dev/pwm", std::string("\x2a\x01\x00\x00", 4));
   const int nextFree = dup(0);
   close(nextFree);
-  int value = 0;
+  int32_t value = 0;
   EXPECT_EQ(pwmRequest(&value), 0);
+  EXPECT_EQ(value, 0x12a);
   EXPECT_TRUE(isClosed(nextFree));
+
+  sim.writeFile("/dev/pwm", "");  // a driver with nothing to hand over fails the request
+  value = 0;
+  EXPECT_EQ(pwmRequest(&value), -1);
+  EXPECT_TRUE(isClosed(nextFree));
+}
+
+TEST(PwmRequest, OpensWithoutWaitingForTheDevice) {
+  SimRoot sim;
+  sim.makeFifo("/dev/pwm");  // with no writer, a blocking open would wait for ever
+  alarm(20);
+  int32_t value = 0;
+  EXPECT_NE(pwmRequest(&value), 100);
+  alarm(0);
 }
 
 bool isNullDevice(int fd) {
@@ -137,8 +153,8 @@ void reportDetachedProcess(const std::string& reportPath, int result) {
   char cwd[256] = "";
   const bool haveCwd = getcwd(cwd, sizeof cwd) != nullptr;
   char report[512];
-  const int length = std::snprintf(report, sizeof report, "%d %d %d %d %d %s %d %d\n", result, isNullDevice(0),
-                                   isNullDevice(1), isNullDevice(2), othersClosed, haveCwd ? cwd : "?",
+  const int length = std::snprintf(report, sizeof report, "%d %d %d %d %d %d %s %d %d\n", result, isNullDevice(0),
+                                   isNullDevice(1), isNullDevice(2), othersClosed, !isClosed(255), haveCwd ? cwd : "?",
                                    static_cast<int>(getpid()), static_cast<int>(getsid(0)));
   const int out = open(reportPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const bool written = out >= 0 && write(out, report, length) == length;
@@ -157,7 +173,8 @@ TEST(Daemonize, DetachesIntoNewSessionWithNullDescriptors) {
   const pid_t caller = fork();
   ASSERT_GE(caller, 0);
   if (caller == 0) {
-    dup2(2, 100);  // a descriptor that must not survive
+    for (int fd : {100, 254}) dup2(2, fd);  // descriptors that must not survive
+    dup2(2, 255);                           // the first one that daemonize leaves alone
     const int result = daemonize();
     reportDetachedProcess(reportPath, result);
   }
@@ -171,18 +188,19 @@ TEST(Daemonize, DetachesIntoNewSessionWithNullDescriptors) {
   alarm(0);
   prctl(PR_SET_CHILD_SUBREAPER, 0);
 
-  int result = 0, null0 = 0, null1 = 0, null2 = 0, othersClosed = 0, pid = 0, session = 0;
+  int result = 0, null0 = 0, null1 = 0, null2 = 0, othersClosed = 0, kept255 = 0, pid = 0, session = 0;
   char cwd[256] = "";
   FILE* report = std::fopen(reportPath.c_str(), "r");
   ASSERT_NE(report, nullptr);
-  ASSERT_EQ(std::fscanf(report, "%d %d %d %d %d %255s %d %d", &result, &null0, &null1, &null2, &othersClosed, cwd, &pid,
-                        &session),
-            8);
+  ASSERT_EQ(std::fscanf(report, "%d %d %d %d %d %d %255s %d %d", &result, &null0, &null1, &null2, &othersClosed,
+                        &kept255, cwd, &pid, &session),
+            9);
   std::fclose(report);
 
   EXPECT_EQ(result, 2);
   EXPECT_TRUE(null0 && null1 && null2);
   EXPECT_TRUE(othersClosed);
+  EXPECT_TRUE(kept255);
   EXPECT_STREQ(cwd, "/");
   EXPECT_NE(session, getsid(0));
   EXPECT_NE(session, pid);  // in a new session, but not its leader

@@ -304,6 +304,24 @@ TEST_F(FramebufferTest, RefusedPanKeepsTheNewOffsetAndDrawingStaysInsideTheMappi
   EXPECT_EQ(drawRowOffset(), 0);
 }
 
+// Every present starts from the page the driver shows now, not from the one last asked for.
+TEST_F(FramebufferTest, PresentFlipsFromThePageTheDriverShows) {
+  createPanel(SimPanel{});
+  ASSERT_TRUE(openFramebuffer(true));
+  changeInfo([](SimFbInfo& i) { i.yoffset = 272; });  // panned by someone else
+  EXPECT_EQ(presentFrame(), 0);
+  EXPECT_EQ(simPageOnShowRow(sim.root()), 0u);
+  closeFramebuffer();
+
+  createPanel(SimPanel{});
+  ASSERT_TRUE(openFramebuffer(true));
+  ASSERT_TRUE(setSimQueryFailing(sim.root(), SimFbQuery::Pan, true));
+  EXPECT_EQ(presentFrame(), -1);  // refused: page 0 stays on show
+  ASSERT_TRUE(setSimQueryFailing(sim.root(), SimFbQuery::Pan, false));
+  EXPECT_EQ(presentFrame(), 0);
+  EXPECT_EQ(simPageOnShowRow(sim.root()), 272u);
+}
+
 TEST_F(FramebufferTest, PresentedFrameIsWhatTheSimulatedPanelShows) {
   createPanel(SimPanel{});
   ASSERT_TRUE(openFramebuffer(true));

@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -130,14 +131,20 @@ TEST_F(LoadTest, NegativeHeightIsReadTopDown) {
 
 TEST_F(LoadTest, PaletteRowsArePaddedAndAPaletteEntryCanBeTheKey) {
   // 5 pixels wide: stored rows of 8 bytes. Entry 2 holds the key colour.
-  const std::string file =
+  std::string file =
       bmpFile(5, 2, 8, {row8({0, 1, 2, 1, 0}), row8({2, 2, 0, 0, 1})}, {{16, 128, 248}, {255, 0, 8}, key});
   ASSERT_EQ(file.size(), 54u + 3 * 4 + 2 * 8);
-  writeData("pal.bmp", file);
-  ASSERT_TRUE(loadBmp("pal.bmp"));
   const uint16_t a = (16 >> 3) << 11 | (128 >> 3) << 6 | 0x20 | 248 >> 3;
   const uint16_t b = 0xF821;
-  EXPECT_EQ(words(currentImage), (std::vector<uint16_t>{0xF800, 0xF800, a, a, b, a, b, 0xF800, b, a}));
+  // The palette follows a 40-byte header whatever the header's size field says.
+  for (const uint32_t headerSize : {40u, 12u, 56u}) {
+    SCOPED_TRACE(headerSize);
+    put32(file, 14, headerSize);
+    writeData("pal.bmp", file);
+    ASSERT_TRUE(loadBmp("pal.bmp"));
+    keptBuffers.push_back(currentImage.pixels);
+    EXPECT_EQ(words(currentImage), (std::vector<uint16_t>{0xF800, 0xF800, a, a, b, a, b, 0xF800, b, a}));
+  }
 }
 
 TEST_F(LoadTest, LastRowMayLackItsPaddingButNotItsPixels) {
@@ -289,6 +296,38 @@ TEST_F(LoadTest, RawFileIsTakenAsItIs) {
     EXPECT_FALSE(loadRawImage(name));
     EXPECT_EQ(lastLogLine(), "### Error opening image!");
     expectUnchanged();
+  }
+}
+
+int openDescriptors() {
+  DIR* folder = opendir("/proc/self/fd");
+  if (!folder) return -1;
+  int count = 0;
+  while (readdir(folder)) ++count;
+  closedir(folder);
+  return count;
+}
+
+TEST_F(LoadTest, LoadersCloseTheFilesTheyOpen) {
+  writeData("screen.raw", std::string("\x20\x00", 2));
+  writeData("small.bmp", smallTrueColourFile());
+  writeData("plain.bmp", "not a picture");
+  const struct {
+    const char* name;
+    bool (*load)(const char*);
+    bool loaded;
+  } cases[] = {
+      {"screen.raw", loadRawImage, true},
+      {"missing.raw", loadRawImage, false},
+      {"small.bmp", loadBmp, true},
+      {"plain.bmp", loadBmp, false},
+  };
+  const int before = openDescriptors();
+  ASSERT_GT(before, 0) << "no /proc here";
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.load(c.name), c.loaded) << c.name;
+    EXPECT_EQ(openDescriptors(), before) << c.name;
+    if (c.loaded) keptBuffers.push_back(currentImage.pixels);
   }
 }
 
@@ -524,6 +563,22 @@ TEST_F(DrawTest, LoadedPictureIsNeverReadPastItsBuffer) {
   EXPECT_EQ(writtenPixels(), 0);
   drawImageOpaque(3, 0, 0, 3, 2, 10, 10, 100, 100);
   EXPECT_GT(writtenPixels(), 0);
+}
+
+// A panel 480 pixels wide whose lines are padded to 512 and which is panned 16 pixels sideways:
+// pictures still go to rows of 480 pixels from the start of the page.
+TEST_F(DrawTest, PictureRowsAreTheVisibleWidthApartWhateverTheLinesAndThePan) {
+  usePanel(512, 272);
+  fbVarInfo.xres = 480;
+  fbVarInfo.xoffset = 16;
+  useVirtualScreenOfPanel();
+  // 4 x 3 pixels into 3 x 2 panel pixels: the walk steps by exactly one source pixel.
+  usePicture(tellingPicture(4, 3), 4, 3);
+  drawImageOpaque(4, 0, 0, 4, 3, 10, 20, 13, 22);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(at(10 + x, 20 + y), tell(x, y)) << "picture pixel " << x << ", " << y;
+  EXPECT_EQ(writtenPixels(), 3 * 2);
+  EXPECT_TRUE(guardsIntact());
 }
 
 TEST_F(DrawTest, ThirtyTwoBitPageGetsBlueGreenRedAndZero) {

@@ -126,6 +126,34 @@ TEST_F(TextTest, LeftTopPutsBaselineOneStringHeightBelowTheTopEdge) {
   EXPECT_EQ(sim.log(), "");
 }
 
+struct AlignCase {
+  int align;
+  int x;
+  int y;
+};
+
+TEST(AlignedBaselineStartTest, WorkedByHand) {
+  // The box from x 10 to 200 and, y up, from 252 down to 212; a string box 50 wide, 14 high.
+  const AlignCase cases[] = {
+      {0, 79, 225},  // (10 + 200 - 50) / 2 - 1 and (252 + 212 - 14) / 2
+      {TextAlignLeft | TextAlignTop, 10, 238},
+      {TextAlignRight | TextAlignBottom, 150, 212},
+      {TextAlignRight, 150, 225},
+      {TextAlignTop, 79, 238},
+      {TextAlignLeft | TextAlignRight | TextAlignTop | TextAlignBottom, 10, 238},
+  };
+  for (const AlignCase& c : cases) {
+    const Point start = alignedBaselineStart(10, 252, 200, 212, 50, 14, c.align);
+    EXPECT_EQ(start.x, c.x) << "align " << c.align;
+    EXPECT_EQ(start.y, c.y) << "align " << c.align;
+  }
+  // A string wider and taller than its box: the centring divisions truncate toward zero,
+  // (0 + 1 - 4) / 2 - 1 = -2 and (1 + 0 - 4) / 2 = -1.
+  const Point start = alignedBaselineStart(0, 1, 1, 0, 4, 4, 0);
+  EXPECT_EQ(start.x, -2);
+  EXPECT_EQ(start.y, -1);
+}
+
 TEST_F(TextTest, EachAlignmentPlacesTheStringBoxInTheBox) {
   const Box boxes[] = {{10, 20, 200, 60}, {31, 41, 301, 122}, {100, 100, 101, 101}};
   const int aligns[] = {0,
@@ -147,19 +175,10 @@ TEST_F(TextTest, EachAlignmentPlacesTheStringBoxInTheBox) {
     const int yUp1 = frameHeight - box.y1;
     const int yUp2 = frameHeight - box.y2;
     for (int align : aligns) {
-      int startX = (box.x1 + box.x2 - width) / 2 - 1;
-      if (align & TextAlignLeft)
-        startX = box.x1;
-      else if (align & TextAlignRight)
-        startX = box.x2 - width;
-      int startY = (yUp1 + yUp2 - height) / 2;
-      if (align & TextAlignTop)
-        startY = yUp1 - height;
-      else if (align & TextAlignBottom)
-        startY = yUp2;
+      const Point start = alignedBaselineStart(box.x1, yUp1, box.x2, yUp2, width, height, align);
       const InkBox placed = inkOf(box, "Hag", align);
-      EXPECT_EQ(placed.left, startX + xMin) << "align " << align << " in box " << box.x1 << "," << box.y1;
-      EXPECT_EQ(placed.top, frameHeight - startY - yMax) << "align " << align << " in box " << box.x1 << "," << box.y1;
+      EXPECT_EQ(placed.left, start.x + xMin) << "align " << align << " in box " << box.x1 << "," << box.y1;
+      EXPECT_EQ(placed.top, frameHeight - start.y - yMax) << "align " << align << " in box " << box.x1 << "," << box.y1;
       EXPECT_EQ(placed.width(), width);
       EXPECT_EQ(placed.height(), height);
     }
@@ -260,6 +279,27 @@ TEST_F(TextTest, AtMostSeventyGlyphsAreDrawnAndLongerTextIsReported) {
   const std::string huge(300, 'x');
   draw(box, huge.c_str(), leftTop, 8);
   EXPECT_EQ(sim.log(), "### string too big: " + huge.substr(0, 255 - 16) + "\n");
+}
+
+TEST_F(TextTest, CharacterTheFontLacksShowsItsMissingGlyph) {
+  const Box box{10, 10, 470, 100};
+  const int leftTop = TextAlignLeft | TextAlignTop;
+  inkOf(box, "\x01", leftTop);
+  EXPECT_FALSE(blank());
+  EXPECT_GT(inkOf(box, "H\x01H", leftTop).width(), inkOf(box, "HH", leftTop).width());
+  EXPECT_EQ(sim.log(), "");
+}
+
+TEST_F(TextTest, FractionalSizeIsRoundedNotCut) {
+  const Box box{10, 10, 470, 100};
+  const auto drawnAt = [&](double size) {
+    std::fill(memory.begin(), memory.end(), 0);
+    draw(box, "MMMMMMMMMM", TextAlignLeft | TextAlignTop, size);
+    return memory;
+  };
+  const std::vector<uint8_t> size20 = drawnAt(20);
+  EXPECT_NE(drawnAt(20.6), size20);
+  EXPECT_EQ(drawnAt(20.999), drawnAt(21));  // 20.999 x 64 + 0.5 = 1344.4, and 21 x 64 = 1344
 }
 
 TEST_F(TextTest, EmptyTextDrawsNothing) {

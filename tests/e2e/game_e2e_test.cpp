@@ -1,8 +1,13 @@
-// The game as a player meets it: the real executable on a simulated panel, played with scripted
-// pen actions, checked by its exit status, its log and the page it presents.
-#include "game_run.h"
+// The game as a player meets it: the real executable on a simulated panel, played through the
+// simulator with scripts of pen actions, checked by its exit status, its log and the frames it
+// presents against golden pictures.
+#include "sim_process.h"
+
+#include "sim_root.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -14,175 +19,184 @@ int centreY3(int row) { return 42 + 85 * row; }
 constexpr int exitX = 387;
 constexpr int exitY = 243;
 
-GameSetup game(std::vector<std::string> arguments) {
-  GameSetup setup;
-  setup.arguments = std::move(arguments);
-  return setup;
+std::string at(int x, int y) { return " " + std::to_string(x) + " " + std::to_string(y) + "\n"; }
+std::string tap(int x, int y) { return "tap" + at(x, y) + "frame\n"; }
+std::string tapCell(int column, int row) { return tap(centreX3(column), centreY3(row)); }
+const std::string tapExit = "tap" + at(exitX, exitY) + "exit\n";
+
+// One run of the game through the simulator in a kept root of its own.
+class GameTest : public ::testing::Test {
+ protected:
+  SimOutcome play(const std::vector<std::string>& board, const std::string& script,
+                  const std::vector<std::string>& options = {}) {
+    folder_.write("script.txt", script);
+    std::vector<std::string> arguments = {"--headless", "--root",   folder_.file("root"),      "--frames",
+                                          frames(),     "--script", folder_.file("script.txt")};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.push_back("--");
+    arguments.insert(arguments.end(), board.begin(), board.end());
+    return runSim(arguments);
+  }
+
+  std::string frames() const { return folder_.file("frames"); }
+  RgbImage frame(int number) const { return pictureFile(frames() + "/" + frameName(number)); }
+  RgbImage last(int* number = nullptr) const { return lastFrame(frames(), number); }
+  std::string log() const { return readFileBytes(folder_.file("root/mnt/sdcard/Tarnok/Debug.log")); }
+
+  // A game executable that removes a device of the root before it starts the real game.
+  std::string gameWithout(const std::string& device) {
+    const std::string path = folder_.file("game.sh");
+    folder_.write("game.sh",
+                  "#!/bin/sh\nrm -f \"$INAROW_ROOT" + device + "\"\nexec " INAROW_GAME_EXECUTABLE " \"$@\"\n");
+    chmod(path.c_str(), 0755);
+    return path;
+  }
+
+  TempFolder folder_;
+};
+
+struct StartCase {
+  std::vector<std::string> board;
+  const char* log;
+};
+
+void PrintTo(const StartCase& c, std::ostream* out) {
+  for (const std::string& argument : c.board) *out << argument << ' ';
 }
 
-TEST(GameStart, WithoutArgumentsPlaysThreeByThree) {
-  GameRun run(game({}));
-  ASSERT_TRUE(run.start());
-  EXPECT_EQ(run.log(), "### Wrong parameters: Rows Cols NeededToWin Gravity, got 1\n");
-  EXPECT_TRUE(run.matchesGolden("empty_3x3"));
-  run.tap(centreX3(2), centreY3(2));  // the bottom-right cell exists: a 3 x 3 board
-  run.tap(exitX, exitY, false);
-  EXPECT_EQ(run.waitForExit(), 0);
+class GameStart : public GameTest, public ::testing::WithParamInterface<StartCase> {};
+
+// Every way of giving no playable board ends in the empty 3 x 3 game, whose far cell exists.
+TEST_P(GameStart, FallsBackToThreeByThree) {
+  const SimOutcome outcome = play(GetParam().board, tapCell(2, 2) + tapExit);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(log(), GetParam().log);
+  EXPECT_TRUE(matchesGolden(frame(1), "empty_3x3"));
 }
 
-TEST(GameStart, FiveArgumentsAreIgnored) {
-  GameRun run(game({"7", "6", "4", "1", "9"}));
-  ASSERT_TRUE(run.start());
-  EXPECT_EQ(run.log(), "### Wrong parameters: Rows Cols NeededToWin Gravity, got 6\n");
-  EXPECT_TRUE(run.matchesGolden("empty_3x3"));
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, GameStart,
+    ::testing::Values(
+        StartCase{{}, "### Wrong parameters: Rows Cols NeededToWin Gravity, got 1\n"},
+        StartCase{{"7", "6", "4", "1", "9"}, "### Wrong parameters: Rows Cols NeededToWin Gravity, got 6\n"},
+        StartCase{{"0", "4", "3", "0"}, "### Wrong parameters: a board of 0 x 4 cells has no cells, playing 3 x 3.\n"},
+        StartCase{{"500", "4", "3", "0"},
+                  "### Wrong parameters: a board of 500 x 4 cells does not fit on the screen, playing 3 x 3.\n"}));
+
+TEST_F(GameTest, ExitPictureLeavingNoRoomEndsTheGame) {
+  mkdir(folder_.file("theme").c_str(), 0755);
+  folder_.write("theme/environment.txt", "E_EXIT.w: 396\n");
+  const SimOutcome outcome = play({}, "", {"--theme", folder_.file("theme")});
+  EXPECT_EQ(outcome.status, 255);
+  EXPECT_NE(log().find("No room for the board beside a 396 pixels wide exit picture!"), std::string::npos) << log();
 }
 
-TEST(GameStart, BoardWithoutCellsFallsBackToThreeByThree) {
-  GameRun run(game({"0", "4", "3", "0"}));
-  ASSERT_TRUE(run.start());
-  EXPECT_EQ(run.log(), "### Wrong parameters: a board of 0 x 4 cells has no cells, playing 3 x 3.\n");
-  EXPECT_TRUE(run.matchesGolden("empty_3x3"));
+TEST_F(GameTest, MissingExitPictureEndsWithMinusOne) {
+  mkdir(folder_.file("assets").c_str(), 0755);
+  for (const char* picture : {"x.bmp", "o.bmp"})
+    folder_.write(std::string("assets/") + picture, readFileBytes(sourceDir() + "/assets/" + picture));
+  const SimOutcome outcome = play({"3", "3", "3", "0"}, "", {"--assets", folder_.file("assets")});
+  EXPECT_EQ(outcome.status, 255);
+  EXPECT_NE(log().find("### exit-img broken!\n"), std::string::npos) << log();
+  EXPECT_EQ(log().find("x-img broken!"), std::string::npos) << log();
+  EXPECT_EQ(log().find("o-img broken!"), std::string::npos) << log();
 }
 
-TEST(GameStart, BoardTooLargeForTheScreenFallsBackToThreeByThree) {
-  GameRun run(game({"500", "4", "3", "0"}));
-  ASSERT_TRUE(run.start());
-  EXPECT_EQ(run.log(), "### Wrong parameters: a board of 500 x 4 cells does not fit on the screen, playing 3 x 3.\n");
-  EXPECT_TRUE(run.matchesGolden("empty_3x3"));
+TEST_F(GameTest, MissingFramebufferEndsWithZeroAndNoLog) {
+  const SimOutcome outcome = play({"3", "3", "3", "0"}, "", {"--game", gameWithout("/dev/fb")});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_NE(outcome.err.find("the game ended with status 0 before it showed a frame"), std::string::npos)
+      << outcome.err;
+  EXPECT_EQ(log(), "");
 }
 
-TEST(GameStart, ExitPictureLeavingNoRoomEndsTheGame) {
-  GameSetup setup = game({});
-  setup.environment = "E_EXIT.w: 396\n";
-  GameRun run(setup);
-  run.start(false);
-  EXPECT_EQ(run.waitForExit(), -1);
-  EXPECT_NE(run.log().find("No room for the board beside a 396 pixels wide exit picture!"), std::string::npos);
+TEST_F(GameTest, MissingTouchScreenEndsWithZero) {
+  const SimOutcome outcome = play({"3", "3", "3", "0"}, "", {"--game", gameWithout("/dev/ts")});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_NE(log().find("### Error opening ts!\n"), std::string::npos) << log();
 }
 
-TEST(GameStart, MissingExitPictureEndsWithMinusOne) {
-  GameSetup setup = game({"3", "3", "3", "0"});
-  setup.missingPictures = {"exit.bmp"};
-  GameRun run(setup);
-  run.start(false);
-  EXPECT_EQ(run.waitForExit(), -1);
-  const std::string log = run.log();
-  EXPECT_NE(log.find("### exit-img broken!\n"), std::string::npos) << log;
-  EXPECT_EQ(log.find("x-img broken!"), std::string::npos) << log;
-  EXPECT_EQ(log.find("o-img broken!"), std::string::npos) << log;
+TEST_F(GameTest, ThreeByThreeMidGame) {
+  // X in the centre, O top left, X top right, O's preview bottom left with the pen still down.
+  const SimOutcome outcome = play({"3", "3", "3", "0"}, tapCell(1, 1) + tapCell(0, 0) + tapCell(2, 0) + "press" +
+                                                            at(centreX3(0), centreY3(2)) + "frame\n");
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_TRUE(matchesGolden(last(), "midgame_3x3"));
 }
 
-TEST(GameStart, MissingFramebufferEndsWithZero) {
-  GameSetup setup = game({"3", "3", "3", "0"});
-  setup.withFramebuffer = false;
-  GameRun run(setup);
-  run.start(false);
-  EXPECT_EQ(run.waitForExit(), 0);
+TEST_F(GameTest, DiagonalWinDimsTheBoardThenRestartsWithO) {
+  const std::string won = tapCell(0, 0) + tapCell(1, 0) + tapCell(1, 1) + tapCell(2, 0) + tapCell(2, 2);
+  // Pressing changes nothing while the game is over; the release starts a new game, O to move.
+  const std::string restart =
+      "press" + at(centreX3(0), centreY3(2)) + "wait 400\nrelease" + at(centreX3(0), centreY3(2)) + "frame\n";
+  const SimOutcome outcome = play({"3", "3", "3", "0"}, won + restart);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  int count = 0;
+  EXPECT_TRUE(matchesGolden(last(&count), "restarted_3x3"));
+  EXPECT_EQ(count, 7) << "one frame for the start, each mark and the restart";
+  EXPECT_TRUE(matchesGolden(frame(6), "won_3x3"));
 }
 
-TEST(GameStart, MissingTouchScreenEndsWithZero) {
-  GameSetup setup = game({"3", "3", "3", "0"});
-  setup.withTouch = false;
-  GameRun run(setup);
-  run.start(false);
-  EXPECT_EQ(run.waitForExit(), 0);
-  EXPECT_NE(run.log().find("### Error opening ts!\n"), std::string::npos);
-}
-
-TEST(GamePlay, ThreeByThreeMidGame) {
-  GameRun run(game({"3", "3", "3", "0"}));
-  ASSERT_TRUE(run.start());
-  run.tap(centreX3(1), centreY3(1));    // X in the centre
-  run.tap(centreX3(0), centreY3(0));    // O top left
-  run.tap(centreX3(2), centreY3(0));    // X top right
-  run.press(centreX3(0), centreY3(2));  // O's preview bottom left, pen still down
-  ASSERT_TRUE(run.waitForFrame());
-  EXPECT_TRUE(run.matchesGolden("midgame_3x3"));
-}
-
-TEST(GamePlay, DiagonalWinDimsTheBoardThenRestartsWithO) {
-  GameRun run(game({"3", "3", "3", "0"}));
-  ASSERT_TRUE(run.start());
-  run.tap(centreX3(0), centreY3(0));  // X
-  run.tap(centreX3(1), centreY3(0));  // O
-  run.tap(centreX3(1), centreY3(1));  // X
-  run.tap(centreX3(2), centreY3(0));  // O
-  run.tap(centreX3(2), centreY3(2));  // X wins on the diagonal
-  EXPECT_TRUE(run.matchesGolden("won_3x3"));
-  run.press(centreX3(0), centreY3(2));  // pressing changes nothing while the game is over
-  run.settle();
-  EXPECT_TRUE(run.matchesGolden("won_3x3"));
-  run.release(centreX3(0), centreY3(2));  // the release starts a new game, O to move
-  ASSERT_TRUE(run.waitForFrame());
-  EXPECT_TRUE(run.matchesGolden("restarted_3x3"));
-}
-
-TEST(GamePlay, GravityGameWonOnSevenBySix) {
-  GameRun run(game({"7", "6", "4", "1"}));
-  ASSERT_TRUE(run.start());
-  EXPECT_EQ(run.log(), "");
+TEST_F(GameTest, GravityGameWonOnSevenBySix) {
   // Columns are 53 virtual pixels wide; anywhere in a column's span drops the mark.
   auto column = [](int c) { return 26 + 53 * c; };
-  for (int turn = 0; turn < 3; ++turn) {
-    run.tap(column(turn), 10);   // X along the bottom row, tapped at the top
-    run.tap(column(turn), 250);  // O on top of it, tapped below the board
-  }
-  run.tap(column(3), 120);  // X completes four in the bottom row
-  EXPECT_TRUE(run.matchesGolden("won_7x6"));
+  std::string script;
+  for (int turn = 0; turn < 3; ++turn)
+    script += tap(column(turn), 10) + tap(column(turn), 250);  // X along the bottom row, O on top
+  script += tap(column(3), 120);                               // X completes four in the bottom row
+  const SimOutcome outcome = play({"7", "6", "4", "1"}, script);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(log(), "");
+  EXPECT_TRUE(matchesGolden(last(), "won_7x6"));
 }
 
-TEST(GameExit, TapOnTheExitPictureEndsTheGame) {
-  GameRun run(game({"3", "3", "3", "0"}));
-  ASSERT_TRUE(run.start());
-  run.press(exitX, exitY);
-  run.release(exitX, exitY);
-  EXPECT_EQ(run.waitForExit(), 0);
+struct ExitCase {
+  const char* name;
+  std::string script;  // ends the game with "exit", or fails: the game must not end before
+};
+
+void PrintTo(const ExitCase& c, std::ostream* out) { *out << c.name; }
+
+class GameExit : public GameTest, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(GameExit, EndsOnlyWithAReleaseOnTheExitPicture) {
+  const SimOutcome outcome = play({"3", "3", "3", "0"}, GetParam().script);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err.find("before its end"), std::string::npos) << outcome.err;
 }
 
-TEST(GameExit, ReleaseOutsideTheExitPictureDoesNotEnd) {
-  GameRun run(game({"3", "3", "3", "0"}));
-  ASSERT_TRUE(run.start());
-  run.press(exitX, exitY);
-  run.release(exitX - 30, exitY);
-  EXPECT_EQ(run.waitForExit(1000), -1000);
-  run.press(exitX - 30, exitY);  // a press outside and a release inside ends it
-  run.release(exitX, exitY);
-  EXPECT_EQ(run.waitForExit(), 0);
+const std::string pressExit = "press" + at(exitX, exitY);
+const std::string releaseExit = "release" + at(exitX, exitY);
+
+INSTANTIATE_TEST_SUITE_P(Pen, GameExit,
+                         ::testing::Values(ExitCase{"PressAndReleaseOnIt", pressExit + releaseExit + "exit\n"},
+                                           // A release outside does not end; a press outside and a release inside does.
+                                           ExitCase{"ReleaseOutside", pressExit + "release" + at(exitX - 30, exitY) +
+                                                                          "wait 1000\npress" + at(exitX - 30, exitY) +
+                                                                          releaseExit + "exit\n"},
+                                           // One burst that ends with the pen down: the game works off all three first.
+                                           ExitCase{"BurstEndingInAPress", pressExit + releaseExit + pressExit +
+                                                                               "wait 1000\n" + releaseExit + "exit\n"}),
+                         [](const ::testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
+
+TEST_F(GameTest, PortraitPanelWithTheQuarterTurn) {
+  // The far cell is reachable through the event driver's calibration.
+  const SimOutcome outcome =
+      play({"3", "3", "3", "0"}, tapCell(0, 0) + tapCell(2, 2) + tapExit, {"--panel", "240x320", "--driver", "event"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  SimView portrait;
+  portrait.panelWidth = 240;
+  portrait.panelHeight = 320;
+  portrait.rotate90 = true;
+  EXPECT_TRUE(matchesGolden(last(), "portrait_3x3", portrait));
 }
 
-TEST(GameExit, BurstEndingInAPressDoesNotEnd) {
-  GameRun run(game({"3", "3", "3", "0"}));
-  ASSERT_TRUE(run.start());
-  // One write: the game works off all three before it runs idle.
-  run.send(run.pressRecords(exitX, exitY) + run.releaseRecords(exitX, exitY) + run.pressRecords(exitX, exitY));
-  EXPECT_EQ(run.waitForExit(1000), -1000);
-  run.release(exitX, exitY);
-  EXPECT_EQ(run.waitForExit(), 0);
-}
-
-TEST(GameRotation, PortraitPanelWithTheQuarterTurn) {
-  GameSetup setup = game({"3", "3", "3", "0"});
-  setup.panel.width = 240;
-  setup.panel.height = 320;
-  setup.driver = SimTouchDriver::Event;
-  GameRun run(setup);
-  ASSERT_TRUE(run.start());
-  run.tap(centreX3(0), centreY3(0));
-  run.tap(centreX3(2), centreY3(2));  // the far cell is reachable through the calibration
-  EXPECT_TRUE(run.matchesGolden("portrait_3x3"));
-  run.tap(exitX, exitY, false);
-  EXPECT_EQ(run.waitForExit(), 0);
-}
-
-TEST(GameRotation, HalfTurnStillHitsTheExitPicture) {
-  GameSetup setup = game({"3", "3", "3", "0"});
-  setup.rotate180 = true;
-  GameRun run(setup);
-  ASSERT_TRUE(run.start());
-  run.tap(centreX3(0), centreY3(0));
-  EXPECT_TRUE(run.matchesGolden("halfturn_3x3"));
-  run.tap(exitX, exitY, false);
-  EXPECT_EQ(run.waitForExit(), 0);
+TEST_F(GameTest, HalfTurnStillHitsTheExitPicture) {
+  const SimOutcome outcome = play({"3", "3", "3", "0"}, tapCell(0, 0) + tapExit, {"--rot180", "1"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  SimView halfTurn;
+  halfTurn.rotate180 = true;
+  EXPECT_TRUE(matchesGolden(last(), "halfturn_3x3", halfTurn));
 }
 
 }  // namespace

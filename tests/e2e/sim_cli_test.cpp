@@ -13,10 +13,11 @@ TEST(SimHelp, ExplainsEveryOptionAndScriptAction) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
   for (const char* word :
-       {"--root",         "--assets",     "--theme",       "--game",   "--panel",    "--depth",  "--driver",
-        "--rot90",        "--rot180",     "--scale",       "--window", "--headless", "--script", "--frames",
-        "press X Y",      "move X Y",     "release [X Y]", "tap X Y",  "wait MS",    "frame",    "exit",
-        "coords virtual", "coords panel", "P_ROT90",       "F12",      "Exit status"})
+       {"--root",         "--assets",     "--theme",         "--game",   "--panel",     "--depth",  "--driver",
+        "--rot90",        "--rot180",     "--scale",         "--window", "--headless",  "--script", "--frames",
+        "press X Y",      "move X Y",     "release [X Y]",   "tap X Y",  "wait MS",     "frame",    "exit",
+        "coords virtual", "coords panel", "P_ROT90",         "F12",      "Exit status", "--quiet",  "--reset",
+        "--record",       "--gif",        "Esc, Q or Ctrl+Q"})
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
 }
 
@@ -47,7 +48,7 @@ TEST_P(SimRefuses, WithAMessageAndNoGame) {
   const SimOutcome outcome = runSim(setup);
   EXPECT_EQ(outcome.status, 2);
   EXPECT_NE(outcome.err.find("inarow-sim: " + GetParam().message), std::string::npos) << outcome.err;
-  EXPECT_FALSE(fileExists(root + "/mnt/sdcard/Tarnok/Debug.log")) << "the game ran";
+  EXPECT_FALSE(fileExists(root)) << "the root was made";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -65,6 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{{"--scale=0"}, "", "bad value \"0\" for --scale"},
                       BadInput{{"--frames"}, "", "--frames needs a value"},
                       BadInput{{"--bogus"}, "", "unknown option --bogus"},
+                      BadInput{{"--record", "ROOT.txt"}, "", "--record keeps what the mouse does in the window"},
                       BadInput{{"--script", "/nonexistent/script"}, "", "cannot read the script /nonexistent/script"}));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -76,6 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{{}, "tap 10 20\nrelease 5\n", "script on standard input: line 2: expected \"release [X Y]\""},
         BadInput{{}, "wait -5\n", "script on standard input: line 1: wait takes 0 to 600000 milliseconds"},
         BadInput{{}, "frame now\n", "script on standard input: line 1: expected \"frame\""},
+        BadInput{{}, "move 10 10\n", "script on standard input: line 1: move with the pen up (press first)"},
+        BadInput{{}, "tap 1 1\nrelease\n", "script on standard input: line 2: release with the pen up (press first)"},
+        BadInput{{}, "press 1 1\ntap 2 2\n", "script on standard input: line 2: tap with the pen down (release first)"},
         BadInput{{},
                  "coords sideways\n",
                  "script on standard input: line 1: expected \"coords virtual\" or \"coords panel\""},
@@ -88,6 +93,39 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{{"--panel", "240x320", "--rot90", "1"},
                  "coords panel\ntap 300 10\ntap 10 300\n",
                  "script on standard input: line 3: (10, 300) is outside the 320 x 240 panel"}));
+
+struct WarningCase {
+  std::vector<std::string> board;
+  std::string warning;  // expected after "inarow-sim: warning: "; none when empty
+};
+
+void PrintTo(const WarningCase& c, std::ostream* out) {
+  for (const std::string& argument : c.board) *out << argument << ' ';
+}
+
+class SimWarns : public ::testing::TestWithParam<WarningCase> {};
+
+// Board arguments that the game refuses or that leave a game nobody wins are run, with a warning.
+TEST_P(SimWarns, AboutBoardArgumentsTheGameCannotPlay) {
+  std::vector<std::string> arguments = {"--headless", "--quiet", "--"};
+  arguments.insert(arguments.end(), GetParam().board.begin(), GetParam().board.end());
+  const SimOutcome outcome = runSim(arguments);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  if (GetParam().warning.empty())
+    EXPECT_EQ(outcome.err.find("warning"), std::string::npos) << outcome.err;
+  else
+    EXPECT_NE(outcome.err.find("inarow-sim: warning: " + GetParam().warning), std::string::npos) << outcome.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Board, SimWarns,
+    ::testing::Values(WarningCase{{"7", "6", "4", "1"}, ""}, WarningCase{{}, ""},
+                      WarningCase{{"7", "6", "4"},
+                                  "the game takes four board numbers (across, down, to win, gravity), not 3"},
+                      WarningCase{{"7", "six", "4", "1"}, "\"six\" is not a whole number: the game reads it as 0"},
+                      WarningCase{{"0", "6", "4", "1"}, "a board of 0 x 6 has no cells"},
+                      WarningCase{{"7", "6", "0", "1"}, "0 in a line cannot be made on 7 x 6"},
+                      WarningCase{{"3", "3", "4", "0"}, "4 in a line cannot be made on 3 x 3"}));
 
 // Without a display, --window gives up and the default falls back to the headless mode.
 TEST(SimDisplay, MissingDisplay) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <gif_lib.h>
 #include <sys/stat.h>
 
 namespace {
@@ -17,12 +19,6 @@ int centreY3(int row) { return 42 + 85 * row; }
 constexpr int exitX = 387;  // inside the exit picture
 constexpr int exitY = 243;
 
-std::string frameName(int number) {
-  char name[32];
-  std::snprintf(name, sizeof name, "frame-%04d.png", number);
-  return name;
-}
-
 // X (0,0), O (1,0), X (1,1), O (2,0), X (2,2): X wins on the diagonal.
 std::string wonGameScript() {
   std::string script = "# X wins on the diagonal\n";
@@ -30,18 +26,6 @@ std::string wonGameScript() {
   for (const auto& move : moves)
     script += "tap " + std::to_string(centreX3(move[0])) + " " + std::to_string(centreY3(move[1])) + "\nframe\n";
   return script;
-}
-
-RgbImage upscaled(const RgbImage& image, int scale) {
-  RgbImage large;
-  large.width = image.width * scale;
-  large.height = image.height * scale;
-  for (int y = 0; y < large.height; ++y)
-    for (int x = 0; x < large.width; ++x) {
-      const size_t from = (static_cast<size_t>(y / scale) * image.width + x / scale) * 3;
-      large.rgb.insert(large.rgb.end(), image.rgb.begin() + from, image.rgb.begin() + from + 3);
-    }
-  return large;
 }
 
 struct FramesCase {
@@ -83,9 +67,9 @@ TEST_P(SimFrames, ScriptedGameMatchesTheGoldens) {
   ASSERT_EQ(outcome.status, 0) << outcome.err;
 
   EXPECT_TRUE(
-      samePicture(pictureFile(folder.file("frames/" + frameName(1))), upscaled(goldenPicture("empty_3x3"), c.scale)));
+      samePicture(pictureFile(folder.file("frames/" + frameName(1))), goldenView("empty_3x3", SimView(), c.scale)));
   EXPECT_TRUE(
-      samePicture(pictureFile(folder.file("frames/" + frameName(6))), upscaled(goldenPicture("won_3x3"), c.scale)));
+      samePicture(pictureFile(folder.file("frames/" + frameName(6))), goldenView("won_3x3", SimView(), c.scale)));
   EXPECT_FALSE(fileExists(folder.file("frames/" + frameName(7))));
   EXPECT_FALSE(fileExists(folder.file("frames/frame-0042.png")));
   EXPECT_EQ(rmdir(folder.file("tmp").c_str()), 0) << "the temporary root was left behind";
@@ -94,6 +78,58 @@ TEST_P(SimFrames, ScriptedGameMatchesTheGoldens) {
 INSTANTIATE_TEST_SUITE_P(Drivers, SimFrames,
                          ::testing::Values(FramesCase{"ts", 1, false}, FramesCase{"event", 1, true},
                                            FramesCase{"ts", 2, true}));
+
+// An animated GIF as a viewer shows it: each frame drawn over the ones before.
+struct Animation {
+  std::vector<RgbImage> shown;  // the picture after each frame
+  std::vector<int> delays;      // hundredths of a second
+};
+
+Animation readAnimation(const std::string& path) {
+  Animation animation;
+  int code = 0;
+  GifFileType* gif = DGifOpenFileName(path.c_str(), &code);
+  if (!gif) return animation;
+  if (DGifSlurp(gif) == GIF_OK) {
+    RgbImage canvas;
+    canvas.width = gif->SWidth;
+    canvas.height = gif->SHeight;
+    canvas.rgb.assign(static_cast<size_t>(canvas.width) * canvas.height * 3, 0);
+    for (int i = 0; i < gif->ImageCount; ++i) {
+      const SavedImage& image = gif->SavedImages[i];
+      const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+      for (int y = 0; y < image.ImageDesc.Height; ++y)
+        for (int x = 0; x < image.ImageDesc.Width; ++x) {
+          const GifColorType colour = map->Colors[image.RasterBits[y * image.ImageDesc.Width + x]];
+          uint8_t* out =
+              &canvas.rgb[(static_cast<size_t>(image.ImageDesc.Top + y) * canvas.width + image.ImageDesc.Left + x) * 3];
+          out[0] = colour.Red;
+          out[1] = colour.Green;
+          out[2] = colour.Blue;
+        }
+      GraphicsControlBlock control;
+      animation.delays.push_back(DGifSavedExtensionToGCB(gif, i, &control) == GIF_OK ? control.DelayTime : -1);
+      animation.shown.push_back(canvas);
+    }
+  }
+  DGifCloseFile(gif, &code);
+  return animation;
+}
+
+// The animation holds every frame of the run, timed as the run showed them.
+TEST(SimAnimation, GifShowsTheGameWithItsTiming) {
+  TempFolder folder;
+  const std::string script = wonGameScript() + "wait 1000\n";
+  const SimOutcome outcome =
+      runSim({"--headless", "--script", "-", "--gif", folder.file("game.gif"), "3", "3", "3", "0"}, script);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const Animation animation = readAnimation(folder.file("game.gif"));
+  ASSERT_EQ(animation.shown.size(), 6u);
+  EXPECT_TRUE(samePicture(animation.shown[0], goldenPicture("empty_3x3")));
+  EXPECT_TRUE(samePicture(animation.shown[5], goldenPicture("won_3x3")));
+  for (int delay : animation.delays) EXPECT_GE(delay, 2);
+  EXPECT_GE(animation.delays[5], 100) << "the last frame stays for the wait after it";
+}
 
 struct RotationCase {
   const char* panel;
@@ -199,9 +235,9 @@ TEST(SimRoot, KeptRootHoldsTheThemeAndTheSwitches) {
     EXPECT_EQ(readFileBytes(data + picture), readFileBytes(sourceDir() + "/assets/" + picture)) << picture;
   EXPECT_EQ(readFileBytes(data + "environment.txt"), "E_BG.r: 10\nE_BG.g: 20\nE_BG.b: 30\n");
   EXPECT_EQ(readFileBytes(data + "notes.txt"), "a theme's own file");
+  // P_ROT90 is set by a line of its own, where a later line wins; P_ROT180 is already 0.
   const std::string properties = readFileBytes(data + "properties.txt");
-  const std::string switches = "\nP_ROT90: 0\nP_ROT180: 0\n";  // last, so they win over the defaults' lines
-  EXPECT_EQ(properties.rfind(switches), properties.size() - switches.size()) << properties;
+  EXPECT_EQ(properties, readFileBytes(sourceDir() + "/assets/properties.txt") + "P_ROT90: 0\n");
   EXPECT_EQ(readFileBytes(data + "Debug.log"), "### Wrong parameters: Rows Cols NeededToWin Gravity, got 1\n");
 
   const RgbImage first = pictureFile(folder.file("frames/" + frameName(1)));
@@ -209,6 +245,30 @@ TEST(SimRoot, KeptRootHoldsTheThemeAndTheSwitches) {
   const size_t background = (static_cast<size_t>(130) * first.width + 460) * 3;  // right of the board
   EXPECT_LT(first.rgb[background], 40);
   EXPECT_LT(first.rgb[background + 2], 40);
+}
+
+// A kept root gets only the files it lacks, so that edits there stay, until --reset; the
+// switches are not written again when the file already gives them.
+TEST(SimRoot, KeptRootKeepsEditsUntilReset) {
+  TempFolder folder;
+  const std::string root = folder.file("root");
+  const std::string data = root + "/mnt/sdcard/Tarnok/";
+  const std::vector<std::string> run = {"--headless", "--quiet", "--root", root, "--rot90", "1"};
+  ASSERT_EQ(runSim(run).status, 0);
+  const std::string properties = readFileBytes(data + "properties.txt");
+  folder.write("root/mnt/sdcard/Tarnok/environment.txt", "E_BG.r: 10\n");
+  std::remove((data + "x.bmp").c_str());
+
+  ASSERT_EQ(runSim(run).status, 0);
+  EXPECT_EQ(readFileBytes(data + "environment.txt"), "E_BG.r: 10\n");
+  EXPECT_EQ(readFileBytes(data + "x.bmp"), readFileBytes(sourceDir() + "/assets/x.bmp"));
+  EXPECT_EQ(readFileBytes(data + "properties.txt"), properties);
+
+  std::vector<std::string> reset = run;
+  reset.push_back("--reset");
+  ASSERT_EQ(runSim(reset).status, 0);
+  EXPECT_EQ(readFileBytes(data + "environment.txt"), readFileBytes(sourceDir() + "/assets/environment.txt"));
+  EXPECT_EQ(readFileBytes(data + "properties.txt"), properties);
 }
 
 TEST(SimRoot, GameFailurePassesOnItsStatusAndLog) {
@@ -219,7 +279,19 @@ TEST(SimRoot, GameFailurePassesOnItsStatusAndLog) {
   EXPECT_EQ(outcome.status, 255);
   EXPECT_NE(outcome.err.find("the game ended with status 255 before it showed a frame"), std::string::npos)
       << outcome.err;
-  EXPECT_NE(outcome.err.find("### x-img broken!"), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("game | ### x-img broken!"), std::string::npos) << outcome.err;
+}
+
+// The game's log lines come as they are written, set apart from the simulator's own; --quiet
+// keeps them back while the game runs well.
+TEST(SimLog, GameLinesAreShownUnlessQuiet) {
+  const std::string line = "game | ### Wrong parameters: a board of 0 x 3 cells has no cells, playing 3 x 3.\n";
+  const SimOutcome shown = runSim({"--headless", "0", "3", "3", "0"});
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_NE(shown.err.find(line), std::string::npos) << shown.err;
+  const SimOutcome quiet = runSim({"--headless", "--quiet", "0", "3", "3", "0"});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err.find("game | "), std::string::npos) << quiet.err;
 }
 
 TEST(SimScript, FrameThatNeverComesFailsWithItsLine) {

@@ -1,45 +1,16 @@
 #include "sim_process.h"
 
-#include "sim_game.h"
 #include "sim_root.h"
 
-#include <chrono>
 #include <cmath>
-#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
-#include <stdexcept>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
-
-std::string nameOf(const std::string& entry) { return entry.substr(0, entry.find('=')); }
-
-// The test's environment with the setup's changes.
-std::vector<std::string> childEnvironment(const std::vector<std::string>& changes) {
-  std::vector<std::string> entries;
-  for (char** entry = environ; *entry; ++entry) {
-    bool changed = false;
-    for (const std::string& change : changes) changed = changed || nameOf(change) == nameOf(*entry);
-    if (!changed) entries.push_back(*entry);
-  }
-  for (const std::string& change : changes)
-    if (change.find('=') != std::string::npos) entries.push_back(change);
-  return entries;
-}
-
-int shellStatus(int waitStatus) {
-  return WIFSIGNALED(waitStatus) ? 128 + WTERMSIG(waitStatus) : WEXITSTATUS(waitStatus);
-}
 
 PixelBox widened(double left, double top, double right, double bottom) {
   return {static_cast<int>(std::floor(left)) - 1, static_cast<int>(std::floor(top)) - 1,
@@ -69,53 +40,26 @@ int countDiffering(const RgbImage& a, const RgbImage& b, Counted counted) {
 
 SimProcess::SimProcess(const SimSetup& setup) {
   files_.write("stdin", setup.input);
-  std::vector<std::string> argvTexts = {INAROW_SIM_EXECUTABLE};
-  argvTexts.insert(argvTexts.end(), setup.arguments.begin(), setup.arguments.end());
-  std::vector<std::string> environmentTexts = childEnvironment(setup.environment);
-  std::vector<char*> argv = execPointers(argvTexts);
-  std::vector<char*> envp = execPointers(environmentTexts);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, files_.file("stdin").c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, files_.file("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, files_.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (!setup.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, setup.folder.c_str());
-  if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-  posix_spawn_file_actions_destroy(&actions);
-}
-
-SimProcess::~SimProcess() { wait(0); }
-
-bool SimProcess::running() {
-  if (pid_ <= 0 || status_ != -1000) return false;
-  int waitStatus = 0;
-  if (waitpid(pid_, &waitStatus, WNOHANG) != pid_) return true;
-  status_ = shellStatus(waitStatus);
-  return false;
-}
-
-int SimProcess::wait(int timeoutMs) {
-  for (int waited = 0; running(); waited += 10) {
-    if (waited >= timeoutMs) {
-      stop();
-      return -1000;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return status_;
+  ChildSpec spec;
+  spec.program = INAROW_SIM_EXECUTABLE;
+  spec.arguments = setup.arguments;
+  spec.environment = setup.environment;
+  spec.folder = setup.folder;
+  spec.input = files_.file("stdin");
+  spec.output = files_.file("stdout");
+  spec.errors = files_.file("stderr");
+  std::string error;
+  started_ = process_.start(spec, error);
 }
 
 // Asked first, the simulator stops the game it started; killed, it would leave the game running.
-void SimProcess::stop() {
-  kill(pid_, SIGTERM);
-  for (int waited = 0; waited < 3000 && running(); waited += 10)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (running()) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  pid_ = -1;
+SimProcess::~SimProcess() { process_.stop(3000); }
+
+int SimProcess::wait(int timeoutMs) {
+  if (!started_) return -1000;
+  if (process_.awaitEnd(timeoutMs)) return process_.status();
+  process_.stop(3000);
+  return -1000;
 }
 
 std::string SimProcess::out() const { return readFileBytes(files_.file("stdout")); }
@@ -150,6 +94,63 @@ bool fileExists(const std::string& path) {
 
 RgbImage goldenPicture(const std::string& name) {
   return pictureFile(sourceDir() + "/tests/e2e/golden/" + name + ".png");
+}
+
+namespace {
+
+// The picture as view shows the panel, at scale; or, with toPanel, a view picture back as the
+// panel's pixels.
+RgbImage turned(const RgbImage& picture, const SimView& view, int scale, bool toPanel) {
+  RgbImage out;
+  out.width = toPanel ? view.panelWidth : view.width() * scale;
+  out.height = toPanel ? view.panelHeight : view.height() * scale;
+  out.rgb.resize(static_cast<size_t>(out.width) * out.height * 3);
+  if (picture.width != (toPanel ? view.width() : view.panelWidth) ||
+      picture.height != (toPanel ? view.height() : view.panelHeight))
+    return RgbImage();
+  for (int y = 0; y < view.height() * scale; ++y)
+    for (int x = 0; x < view.width() * scale; ++x) {
+      const ViewPoint panel = panelAtView(view, x / scale, y / scale);
+      const size_t atView = (static_cast<size_t>(y) * view.width() * scale + x) * 3;
+      const size_t atPanel = (static_cast<size_t>(panel.y) * view.panelWidth + panel.x) * 3;
+      if (toPanel)
+        std::memcpy(&out.rgb[atPanel], &picture.rgb[atView], 3);
+      else
+        std::memcpy(&out.rgb[atView], &picture.rgb[atPanel], 3);
+    }
+  return out;
+}
+
+}  // namespace
+
+RgbImage goldenView(const std::string& name, const SimView& view, int scale) {
+  return turned(goldenPicture(name), view, scale, false);
+}
+
+::testing::AssertionResult matchesGolden(const RgbImage& frame, const std::string& name, const SimView& view) {
+  const char* update = std::getenv("INAROW_UPDATE_GOLDEN");
+  if (update && std::string(update) == "1") {
+    writeRgbPng(sourceDir() + "/tests/e2e/golden/" + name + ".png", turned(frame, view, 1, true));
+    return ::testing::AssertionSuccess();
+  }
+  if (samePicture(frame, goldenView(name, view))) return ::testing::AssertionSuccess();
+  const char* binary = std::getenv("INAROW_BINARY_DIR");
+  const std::string error = std::string(binary ? binary : ".") + "/" + name + "_err.png";
+  writeRgbPng(error, frame);
+  return ::testing::AssertionFailure() << "the frame differs from " << name << ".png; it is in " << error;
+}
+
+std::string frameName(int number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "frame-%04d.png", number);
+  return name;
+}
+
+RgbImage lastFrame(const std::string& folder, int* number) {
+  int last = 0;
+  while (fileExists(folder + "/" + frameName(last + 1))) ++last;
+  if (number) *number = last;
+  return last > 0 ? pictureFile(folder + "/" + frameName(last)) : RgbImage();
 }
 
 RgbImage pictureFile(const std::string& path) {

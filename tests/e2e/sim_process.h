@@ -3,8 +3,12 @@
 // checks that its frames and screenshots are held to.
 #pragma once
 
+#include "child_process.h"
+#include "sim_view.h"
 #include "simdev/page_png.h"
 #include "temp_folder.h"
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <sys/types.h>
@@ -24,8 +28,8 @@ class SimProcess {
   SimProcess(const SimProcess&) = delete;
   SimProcess& operator=(const SimProcess&) = delete;
 
-  pid_t pid() const { return pid_; }
-  bool running();
+  pid_t pid() const { return process_.pid(); }
+  bool running() { return process_.running(); }
   // The exit status (128 + the signal when a signal ended it), or -1000 when it still runs after
   // timeoutMs; it is stopped then.
   int wait(int timeoutMs = 30000);
@@ -33,11 +37,9 @@ class SimProcess {
   std::string err() const;
 
  private:
-  void stop();
-
   TempFolder files_;
-  pid_t pid_ = -1;
-  int status_ = -1000;
+  ChildProcess process_;
+  bool started_ = false;
 };
 
 struct SimOutcome {
@@ -53,8 +55,17 @@ SimOutcome runSim(const std::vector<std::string>& arguments, const std::string& 
 std::string readFileBytes(const std::string& path);  // empty when missing
 bool fileExists(const std::string& path);
 
-RgbImage goldenPicture(const std::string& name);  // tests/e2e/golden/<name>.png
-RgbImage pictureFile(const std::string& path);    // empty when missing
+RgbImage goldenPicture(const std::string& name);  // tests/e2e/golden/<name>.png, the panel's pixels
+// The golden picture as a frame shows it: the panel turned upright for view, at scale.
+RgbImage goldenView(const std::string& name, const SimView& view, int scale = 1);
+// Whether the frame shows the golden picture; on a difference writes <name>_err.png into the
+// build tree and says where. INAROW_UPDATE_GOLDEN=1 rewrites the golden from the frame.
+::testing::AssertionResult matchesGolden(const RgbImage& frame, const std::string& name,
+                                         const SimView& view = SimView());
+RgbImage pictureFile(const std::string& path);  // empty when missing
+std::string frameName(int number);              // "frame-0001.png" for 1
+// The last frame-NNNN.png of folder and its number; an empty picture and 0 when there is none.
+RgbImage lastFrame(const std::string& folder, int* number = nullptr);
 bool samePicture(const RgbImage& a, const RgbImage& b);
 
 // A rectangle of picture pixels, right and bottom excluded.

@@ -129,10 +129,30 @@ class SimWindowTest : public ::testing::Test {
   }
 
   // The window pixel in the middle of a virtual-screen point, for a window showing a view of
-  // viewWidth x viewHeight at scale.
+  // viewWidth x viewHeight at scale from (left, top) on.
   std::string windowPoint(int virtualX, int virtualY) const {
-    return std::to_string(viewCoordinate(virtualX, 400, viewWidth_) * scale_ + scale_ / 2) + " " +
-           std::to_string(viewCoordinate(virtualY, 256, viewHeight_) * scale_ + scale_ / 2);
+    return std::to_string(left_ + viewCoordinate(virtualX, 400, viewWidth_) * scale_ + scale_ / 2) + " " +
+           std::to_string(top_ + viewCoordinate(virtualY, 256, viewHeight_) * scale_ + scale_ / 2);
+  }
+
+  std::string title() const {
+    std::string name = xdotool("getwindowname " + window_);
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    return name;
+  }
+
+  bool titleBecomes(const std::string& expected) const {
+    for (int waited = 0; waited < 3000; waited += 50) {
+      if (title() == expected) return true;
+      pause(50);
+    }
+    return false;
+  }
+
+  // Pen down and, a moment later, up: the game shows the preview, then the mark.
+  void slowClick(int virtualX, int virtualY) {
+    xdotool("mousemove --window " + window_ + " " + windowPoint(virtualX, virtualY) +
+            " mousedown 1 sleep 0.3 mouseup 1");
   }
 
   void awaitFrame() {
@@ -165,6 +185,8 @@ class SimWindowTest : public ::testing::Test {
   std::string window_;
   uint32_t pans_ = 0;
   int scale_ = 1;
+  int left_ = 0;
+  int top_ = 0;
   int viewWidth_ = 480;
   int viewHeight_ = 272;
 };
@@ -226,6 +248,80 @@ TEST_F(SimWindowTest, RotatedPanelStandsUprightUnderTheMouse) {
   EXPECT_EQ(sim_->wait(10000), 0) << sim_->err();
 }
 
+// A window made larger keeps the largest whole scale that it holds, centred, and the mouse
+// still lands on the cell under it.
+TEST_F(SimWindowTest, ResizedWindowKeepsAWholeScaleCentred) {
+  startSim({"--scale", "1", "3", "3", "3", "0"});
+  EXPECT_EQ(windowSize("WIDTH"), 480);
+  xdotool("windowsize --sync " + window_ + " 1000 700");
+  ASSERT_EQ(windowSize("WIDTH"), 1000);
+  scale_ = 2;  // 960 x 544 in 1000 x 700
+  left_ = 20;
+  top_ = 78;
+  pause(300);  // for the simulator to take the new size
+  const RgbImage before = screenshot("s", 1);
+  click(centreX3(2), centreY3(2));
+  awaitFrame();
+  const RgbImage after = screenshot("s", 2);
+  const PixelBox cell = cellBox3(2, 2, viewWidth_, viewHeight_);
+  EXPECT_GT(differingPixels(before, after, cell), 0);
+  EXPECT_EQ(differingPixelsOutside(before, after, cell, boardBox3(viewWidth_, viewHeight_)), 0);
+}
+
+TEST_F(SimWindowTest, ScaleLargerThanTheScreenIsLowered) {
+  startSim({"--scale", "3"});
+  EXPECT_EQ(windowSize("WIDTH"), 960);
+  EXPECT_EQ(windowSize("HEIGHT"), 544);
+  EXPECT_NE(sim_->out().find("--scale 3 makes a 1440 x 816 window, larger than the screen's 1280 x 1024: using "
+                             "scale 2"),
+            std::string::npos)
+      << sim_->out();
+}
+
+// What a script writer needs: the board arguments, and the virtual point under the mouse.
+TEST_F(SimWindowTest, TitleShowsTheBoardAndThePointUnderTheMouse) {
+  startSim({"--scale", "1", "7", "6", "4", "1"});
+  const std::string board = "inarow-sim 7 6 4 1 - 480x272 panel";
+  xdotool("mousemove --window " + window_ + " " + windowPoint(185, 127));
+  EXPECT_TRUE(titleBecomes(board + " - virtual 185, 127")) << title();
+  xdotool("mousemove 0 0");  // off the window, which is centred on the screen
+  EXPECT_TRUE(titleBecomes(board)) << title();
+}
+
+// A session played with the mouse and recorded replays headless to the same frames.
+TEST_F(SimWindowTest, RecordedSessionReplaysToTheSameFrames) {
+  const std::string recording = folder_.file("session.txt");
+  startSim({"--scale", "1", "--record", recording, "--frames", folder_.file("window"), "3", "3", "3", "0"});
+  slowClick(centreX3(1), centreY3(1));  // X
+  pause(400);
+  xdotool("mousemove --window " + window_ + " " + windowPoint(centreX3(0), centreY3(2)) +
+          " mousedown 1 sleep 0.4 mousemove --window " + window_ + " " + windowPoint(centreX3(0), centreY3(0)) +
+          " sleep 0.4 mouseup 1");  // O, dragged from the bottom left to the top left
+  pause(400);
+  slowClick(centreX3(2), centreY3(2));  // X
+  pause(400);
+  slowClick(exitX, exitY);
+  ASSERT_EQ(sim_->wait(10000), 0) << sim_->err();
+  const std::string script = readFileBytes(recording);
+  EXPECT_NE(script.find("coords panel\n"), std::string::npos) << script;
+  EXPECT_EQ(script.substr(script.size() - 5), "exit\n") << script;
+
+  const SimOutcome replay =
+      runSim({"--headless", "--script", recording, "--frames", folder_.file("replay"), "3", "3", "3", "0"});
+  ASSERT_EQ(replay.status, 0) << replay.err << script;
+  int windowFrames = 0;
+  int replayFrames = 0;
+  lastFrame(folder_.file("window"), &windowFrames);
+  lastFrame(folder_.file("replay"), &replayFrames);
+  EXPECT_GE(windowFrames, 7);
+  ASSERT_EQ(replayFrames, windowFrames) << script;
+  for (int number = 1; number <= windowFrames; ++number)
+    EXPECT_TRUE(samePicture(pictureFile(folder_.file("window/" + frameName(number))),
+                            pictureFile(folder_.file("replay/" + frameName(number)))))
+        << frameName(number) << "\n"
+        << script;
+}
+
 pid_t childOf(pid_t parent) {
   const std::string children =
       readFileBytes("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
@@ -247,14 +343,23 @@ void askToClose(const std::string& display, const std::string& window) {
   XCloseDisplay(connection);
 }
 
-TEST_F(SimWindowTest, ClosingTheWindowStopsTheGameAndEndsWithZero) {
+// The close button, Esc, Q and Ctrl+Q, all listed when the window opens.
+class SimWindowClose : public SimWindowTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SimWindowClose, StopsTheGameAndEndsWithZero) {
   startSim({"7", "6", "4", "1"});
+  EXPECT_NE(sim_->out().find("Esc, Q or Ctrl+Q closes the window"), std::string::npos) << sim_->out();
   const pid_t game = childOf(sim_->pid());
   ASSERT_GT(game, 0);
-  askToClose(display_->name(), window_);
+  if (std::string(GetParam()) == "button")
+    askToClose(display_->name(), window_);
+  else
+    xdotool("windowfocus --sync " + window_ + " key " + GetParam());
   EXPECT_EQ(sim_->wait(10000), 0) << sim_->err();
   EXPECT_EQ(kill(game, 0), -1) << "the game still runs";
   EXPECT_EQ(errno, ESRCH);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, SimWindowClose, ::testing::Values("button", "Escape", "q", "ctrl+q"));
 
 }  // namespace

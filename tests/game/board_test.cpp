@@ -222,6 +222,12 @@ TEST_F(BoardTest, WinningRunKeepsItsFirstCellsAtFullSize) {
        {{1, 0}, {0, 0}, {1, 2}, {2, 0}, {0, 1}, {0, 2}, {2, 1}, {2, 2}, {1, 1}},
        {"oXo", "xXx", "oXo"}},
       {"one in a line wins with the first mark", 2, 2, 1, {{1, 1}}, {"..", ".X"}},
+      {"of two diagonals from one cell the falling one outranks the rising one",
+       3,
+       5,
+       3,
+       {{2, 0}, {0, 0}, {1, 1}, {1, 0}, {1, 3}, {2, 2}, {2, 4}, {0, 4}, {0, 2}},
+       {"oox", ".x.", "X.o", ".X.", "o.X"}},
   };
   for (const WinCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -7,13 +7,37 @@
 #include "game/layout.h"
 #include "input/touch.h"
 #include "sim_root.h"
+#include "simdev/sim_framebuffer.h"
+#include "simdev/sim_touch.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+// The main loop's idle sleep lands here instead of in the C library, so that a test sees each
+// request together with the number of frames presented before it, and waits for none.
+struct IdleSleep {
+  useconds_t microseconds;
+  uint32_t framesBefore;
+  bool operator==(const IdleSleep& other) const {
+    return microseconds == other.microseconds && framesBefore == other.framesBefore;
+  }
+};
+std::ostream& operator<<(std::ostream& out, const IdleSleep& sleep) {
+  return out << sleep.microseconds << " us after " << sleep.framesBefore << " frames";
+}
+std::vector<IdleSleep> idleSleeps;
+std::string sleepingRoot;  // the simulation root whose frames count
+
+extern "C" int usleep(useconds_t microseconds) {
+  idleSleeps.push_back({microseconds, sleepingRoot.empty() ? 0 : simPanCount(sleepingRoot)});
+  return 0;
+}
 
 namespace {
 
@@ -24,6 +48,18 @@ struct ArgumentCase {
   int needed;
   bool gravity;
 };
+
+// The program's argv for these arguments, which must outlive it.
+std::vector<char*> commandLine(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv{const_cast<char*>("inarow")};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  return argv;
+}
+
+void parse(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv = commandLine(arguments);
+  parseArguments(static_cast<int>(argv.size()), argv.data());
+}
 
 TEST(ArgumentsTest, ConversionsOfTheFourNumbers) {
   const ArgumentCase cases[] = {
@@ -39,15 +75,29 @@ TEST(ArgumentsTest, ConversionsOfTheFourNumbers) {
   };
   SimRoot sim;
   for (const ArgumentCase& test : cases) {
-    std::vector<char*> argv{const_cast<char*>("inarow")};
-    for (const std::string& argument : test.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    parseArguments(static_cast<int>(argv.size()), argv.data());
+    parse(test.arguments);
     EXPECT_EQ(cellsAcross, test.across) << test.arguments[0];
     EXPECT_EQ(cellsDown, test.down) << test.arguments[1];
     EXPECT_EQ(neededToWin, test.needed) << test.arguments[2];
     EXPECT_EQ(gravity, test.gravity) << test.arguments[3];
   }
   EXPECT_EQ(sim.log(), "");
+}
+
+TEST(ArgumentsTest, AnyOtherCountPlaysThreeByThreeThreeInALineWithoutGravity) {
+  SimRoot sim;
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, std::vector<std::string>{"7", "6", "4", "1", "9"}}) {
+    parse({"7", "6", "4", "1"});
+    parse(arguments);
+    EXPECT_EQ(cellsAcross, 3) << arguments.size();
+    EXPECT_EQ(cellsDown, 3) << arguments.size();
+    EXPECT_EQ(neededToWin, 3) << arguments.size();
+    EXPECT_FALSE(gravity) << arguments.size();
+  }
+  EXPECT_EQ(sim.log(),
+            "### Wrong parameters: Rows Cols NeededToWin Gravity, got 1\n"
+            "### Wrong parameters: Rows Cols NeededToWin Gravity, got 6\n");
 }
 
 struct TapCase {
@@ -139,6 +189,90 @@ TEST(StartupInitialisationTest, ReadsTheSettingsAndCreatesTheSession) {
   EXPECT_EQ(sim.log(), "");
   rotate180 = false;
   resetPropertyStore();
+}
+
+}  // namespace
+
+namespace {
+
+std::string assetBytes(const std::string& name) {
+  std::ifstream in(sourceDir() + "/assets/" + name, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::vector<uint16_t*>& keptPictures = *new std::vector<uint16_t*>;
+
+// The whole game in this process on a simulated 480 x 272 panel, its touch screen a file of
+// character-device records that are all pending when the main loop starts.
+class MainLoopTest : public ::testing::Test {
+ protected:
+  SimRoot sim;
+
+  void SetUp() override {
+    ASSERT_TRUE(createSimFramebuffer(sim.root(), SimPanel{}));
+    for (const char* picture : {"exit.bmp", "x.bmp", "o.bmp"})
+      sim.writeFile(std::string("/mnt/sdcard/Tarnok/") + picture, assetBytes(picture));
+    resetPropertyStore();
+    readPictureAndColourSettings();
+    exitRect = CellRect{0, 0, 0, 0};
+    sleepingRoot = sim.root();
+    idleSleeps.clear();
+  }
+  void TearDown() override {
+    sleepingRoot.clear();
+    closeTouch();
+    closeFramebuffer();
+    resetPropertyStore();
+  }
+
+  int runWithSamples(const std::string& records) {
+    EXPECT_TRUE(writeSimTouchFile(sim.root(), SimTouchDriver::Character, records));
+    const std::vector<std::string> arguments = {"3", "3", "3", "0"};
+    std::vector<char*> argv = commandLine(arguments);
+    const int status = runGame(static_cast<int>(argv.size()), argv.data());
+    // The game keeps its pictures for good; the next run's would make them unreachable.
+    for (const Image* picture : {&exitImage, &xImage, &oImage}) keptPictures.push_back(picture->pixels);
+    return status;
+  }
+};
+
+// Before the first frame the exit rectangle is the point (0, 0), so a release there ends the game
+// after the samples pending at the start.
+TEST_F(MainLoopTest, ExitTapEndsAfterThePendingFrameAndOneIdleSleep) {
+  // The centres of the middle and the bottom-right cell of the default layout.
+  const SimTouchPoint middle = simTouchAtVirtual(185, 127, 400, 256, 480, 272, false, false);
+  const SimTouchPoint corner = simTouchAtVirtual(309, 212, 400, 256, 480, 272, false, false);
+  EXPECT_EQ(
+      runWithSamples(touchRecord(255, middle.x, middle.y) + touchRecord(0, middle.x, middle.y) + touchRecord(0, 0, 0)),
+      0);
+  EXPECT_EQ(idleSleeps, (std::vector<IdleSleep>{{150000, 1}}));
+  SimPage page;
+  ASSERT_TRUE(readSimPage(sim.root(), page));
+  EXPECT_NE(page.at(middle.x, middle.y), page.at(corner.x, corner.y)) << "the one frame shows the X placed before it";
+  EXPECT_EQ(sim.log(), "");
+}
+
+TEST_F(MainLoopTest, LoadingStopsAtTheFirstPictureThatFails) {
+  const struct {
+    std::vector<const char*> missing;
+    const char* log;
+  } cases[] = {
+      {{"exit.bmp", "x.bmp", "o.bmp"}, "### exit.bmp: Can't open file!\n### exit-img broken!\n"},
+      {{"x.bmp", "o.bmp"}, "### x.bmp: Can't open file!\n### x-img broken!\n"},
+      {{"o.bmp"}, "### o.bmp: Can't open file!\n### o-img broken!\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.log);
+    for (const char* picture : c.missing) sim.remove(std::string("/mnt/sdcard/Tarnok/") + picture);
+    EXPECT_EQ(runWithSamples(touchRecord(0, 0, 0)), -1);
+    EXPECT_EQ(sim.log(), c.log);
+    EXPECT_TRUE(idleSleeps.empty());
+    sim.remove("/mnt/sdcard/Tarnok/Debug.log");
+    for (const char* picture : c.missing)
+      sim.writeFile(std::string("/mnt/sdcard/Tarnok/") + picture, assetBytes(picture));
+  }
 }
 
 }  // namespace

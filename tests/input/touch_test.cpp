@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -144,6 +145,51 @@ TEST_F(TouchTest, CalibrationEndsThroughTheDevice) {
   for (const auto& position : expected) {
     ASSERT_TRUE(readTouch());
     EXPECT_TRUE(sampleIs(255, position[0], position[1]));
+  }
+}
+
+// calibration = {3900, 200, 3800, 250}. An axis of span A takes rawX0 or rawY0 to A - 15 and the
+// raw reading 1000 to A - ((A - 30) * (1000 - c0) / (c1 - c0) + 15); turned, x spans yres and y
+// spans xres. Upright: 450 * 2900 / 3700 = 352 and 242 * 2800 / 3550 = 190; turned on a 240 x 320
+// panel: 290 * 2900 / 3700 = 227 and 210 * 2800 / 3550 = 165.
+TEST_F(TouchTest, EachAxisIsCalibratedAgainstThePanelSideItRunsAlong) {
+  const struct {
+    uint32_t xres, yres;
+    bool quarterTurn;
+    int x0, y0;
+    int x1000, y1000;
+  } panels[] = {
+      {480, 272, false, 465, 257, 480 - 367, 272 - 205},
+      {240, 320, true, 305, 225, 320 - 242, 240 - 180},
+  };
+  for (const auto& panel : panels) {
+    SCOPED_TRACE(testing::Message() << panel.xres << "x" << panel.yres << (panel.quarterTurn ? " turned" : ""));
+    SimRoot root;
+    fbVarInfo.xres = panel.xres;
+    fbVarInfo.yres = panel.yres;
+    rotate90 = panel.quarterTurn;
+    SimTouchWriter device = ::openDevice(root, SimTouchDriver::Event);
+    device.write(button(1) + absX(calibration.rawX0) + absY(calibration.rawY0) + absX(1000) + absY(1000));
+    ASSERT_TRUE(readTouch());
+    EXPECT_TRUE(sampleIs(255, panel.x0, panel.y0));
+    ASSERT_TRUE(readTouch());
+    EXPECT_TRUE(sampleIs(255, panel.x1000, panel.y0));
+    ASSERT_TRUE(readTouch());
+    EXPECT_TRUE(sampleIs(255, panel.x1000, panel.y1000));
+    closeTouch();
+  }
+}
+
+TEST_F(TouchTest, BothDevicesAreOpenedReadOnlyWithoutBlocking) {
+  for (const SimTouchDriver driver : {SimTouchDriver::Character, SimTouchDriver::Event}) {
+    SimRoot root;
+    SimTouchWriter device = ::openDevice(root, driver);
+    ASSERT_NE(touchDevice, -1);
+    const int flags = fcntl(touchDevice, F_GETFL);
+    EXPECT_EQ(flags & O_ACCMODE, O_RDONLY) << simTouchDevice(driver);
+    EXPECT_NE(flags & O_NONBLOCK, 0) << simTouchDevice(driver);
+    fcntl(touchDevice, F_SETFL, flags | O_NONBLOCK);  // so that closing does not wait on a failure
+    closeTouch();
   }
 }
 

@@ -1,5 +1,7 @@
 #include "sim_root.h"
 
+#include "sim_folders.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -8,20 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-void makeDirectories(const std::string& path) {
-  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    mkdir(path.substr(0, slash).c_str(), 0755);
-    if (slash == std::string::npos) break;
-  }
-}
-
-}  // namespace
-
 SimRoot::SimRoot() {
-  for (const char* dir : {"/mnt/sdcard/Tarnok", "/dev/input", "/mnt/flash/sysfile", "/var/run"})
-    makeDirectories(root() + dir);
+  std::string error;
+  if (!makeDeviceFolders(root(), error)) throw std::runtime_error(error);
   if (const char* previous = std::getenv("INAROW_ROOT")) {
     previousRoot_ = previous;
     hadPreviousRoot_ = true;
@@ -42,7 +33,7 @@ std::string SimRoot::dataPath(const std::string& name) const { return root() + "
 
 void SimRoot::writeFile(const std::string& fixedPath, const std::string& bytes) const {
   const std::string real = path(fixedPath);
-  makeDirectories(real.substr(0, real.rfind('/')));
+  makeFolders(real.substr(0, real.rfind('/')));
   std::ofstream out(real, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }

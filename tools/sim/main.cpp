@@ -2,6 +2,7 @@
 // and shows its screen in a window, or plays a script of pen actions headless.
 #include "sim_options.h"
 #include "sim_player.h"
+#include "sim_recorder.h"
 #include "sim_root_folder.h"
 #include "sim_window.h"
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -41,17 +43,57 @@ void installStopHandlers() {
 std::string scriptLabel(const std::string& name) { return name == "-" ? "script on standard input" : "script " + name; }
 
 bool loadScript(const std::string& name, std::vector<ScriptAction>& actions, std::string& error) {
-  std::ifstream file;
-  if (name != "-") {
-    file.open(name);
+  std::ostringstream text;
+  if (name == "-") {
+    text << std::cin.rdbuf();
+  } else {
+    std::ifstream file(name, std::ios::binary);
     if (!file) {
       error = "cannot read the script " + name + ": " + std::strerror(errno);
       return false;
     }
+    text << file.rdbuf();
   }
-  if (parseScript(name == "-" ? std::cin : file, actions, error)) return true;
+  if (parseScript(text.str(), actions, error)) return true;
   error = scriptLabel(name) + ": " + error;
   return false;
+}
+
+// Everything the options name is checked, and the view worked out, before anything is made.
+struct Plan {
+  std::vector<ScriptAction> script;
+  std::vector<SeedFile> seeds;
+  bool replaceFiles = false;
+  SimView view;
+};
+
+bool makePlan(const SimOptions& options, Plan& plan, std::string& error) {
+  if (!options.script.empty() && !loadScript(options.script, plan.script, error)) return false;
+  if (!isExecutableFile(options.game)) {
+    error = "no game executable at " + options.game + " (build the inarow target, or name the game with --game)";
+    return false;
+  }
+  if (!options.record.empty() && options.mode == SimMode::Headless) {
+    error = "--record keeps what the mouse does in the window: it needs no --headless";
+    return false;
+  }
+  if (!listSeedFiles(options.assets, options.theme, plan.seeds, error)) return false;
+  plan.replaceFiles = options.root.empty() || options.reset;
+  const std::string dataFolder = options.root.empty() ? "" : SimRootFolder::dataFolderOf(options.root);
+  plan.view = readSimView(settledFile(dataFolder, plan.seeds, plan.replaceFiles, "environment.txt"),
+                          settledFile(dataFolder, plan.seeds, plan.replaceFiles, "properties.txt"), options.panel.width,
+                          options.panel.height, options.rotate90, options.rotate180);
+  const SimView& view = plan.view;
+  if (checkScriptPoints(plan.script, view.virtualWidth, view.virtualHeight, view.width(), view.height(), error))
+    return true;
+  error = scriptLabel(options.script) + ": " + error;
+  return false;
+}
+
+bool prepareRoot(SimRootFolder& root, const SimOptions& options, const Plan& plan, std::string& error) {
+  return root.make(options.root, error) && seedDataFolder(root.dataFolder(), plan.seeds, plan.replaceFiles, error) &&
+         (options.rotate90 < 0 || setUserProperty(root.dataFolder(), "P_ROT90", options.rotate90, error)) &&
+         (options.rotate180 < 0 || setUserProperty(root.dataFolder(), "P_ROT180", options.rotate180, error));
 }
 
 bool prepareTouch(const std::string& root, const SimTouchScreen& screen, std::string& error) {
@@ -65,25 +107,26 @@ bool prepareTouch(const std::string& root, const SimTouchScreen& screen, std::st
   return false;
 }
 
-void printGameLog(const std::string& dataFolder) {
-  std::ifstream log(dataFolder + "Debug.log");
-  std::string line;
-  if (!std::getline(log, line)) return;
-  std::fprintf(stderr, "inarow-sim: the game's log:\n");
-  do std::fprintf(stderr, "  %s\n", line.c_str());
-  while (std::getline(log, line));
+std::string joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
+  return text;
 }
 
 // The status the simulator ends with, and what it has to say about the end.
-int endOfRun(const SimRun& run, const std::string& dataFolder) {
+int endOfRun(const SimRun& run, bool quiet) {
   switch (run.end) {
     case RunEnd::GameEnded:
       if (run.game->endedBySignal())
         std::fprintf(stderr, "inarow-sim: the game was ended by signal %d\n", run.game->status() - 128);
+      if (run.scriptLine > 0)
+        std::fprintf(stderr, "inarow-sim: the game ended at line %d of the script, before its end\n", run.scriptLine);
       if (run.pansSeen == 0 || run.game->status() != 0) {
         std::fprintf(stderr, "inarow-sim: the game ended with status %d%s\n", run.game->status(),
                      run.pansSeen == 0 ? " before it showed a frame" : "");
-        printGameLog(dataFolder);
+        // The lines went by live already, unless they were kept quiet.
+        for (const std::string& line : quiet ? run.log->lines() : std::vector<std::string>())
+          std::fprintf(stderr, "%s%s\n", gameLogPrefix, line.c_str());
       }
       return run.game->status();
     case RunEnd::Interrupted: return 128 + simStopSignal;
@@ -93,32 +136,56 @@ int endOfRun(const SimRun& run, const std::string& dataFolder) {
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-int runHeadless(SimRun& run, const std::vector<ScriptAction>& script, const std::string& scriptName,
-                const std::string& dataFolder) {
+int runHeadless(SimRun& run, const std::vector<ScriptAction>& script, const SimOptions& options) {
   std::string error;
   if (!awaitFirstFrame(run, error)) {
     if (!error.empty()) return fail(statusFailed, error);
-    return endOfRun(run, dataFolder);
+    return endOfRun(run, options.quiet);
   }
-  if (!playScript(run, script, error)) return fail(statusFailed, scriptLabel(scriptName) + ": " + error);
+  if (!playScript(run, script, error)) return fail(statusFailed, scriptLabel(options.script) + ": " + error);
   if (run.end == RunEnd::None) {
     serveUntil(
         run, [] { return false; }, settleMs);
     if (run.end == RunEnd::None) run.game->stop();
   }
-  return endOfRun(run, dataFolder);
+  return endOfRun(run, options.quiet);
 }
 
-int runWindow(SimRun& run, const std::vector<ScriptAction>& script, const std::string& scriptName, bool& penEnabled,
-              const std::string& dataFolder) {
+int runWindow(SimRun& run, const std::vector<ScriptAction>& script, const SimOptions& options, bool& penEnabled,
+              PenRecorder& recorder) {
   std::string error;
   if (!script.empty()) {
     if (!awaitFirstFrame(run, error) && run.end == RunEnd::None) return fail(statusFailed, error);
-    if (!playScript(run, script, error)) return fail(statusFailed, scriptLabel(scriptName) + ": " + error);
+    if (!playScript(run, script, error)) return fail(statusFailed, scriptLabel(options.script) + ": " + error);
   }
   penEnabled = true;
-  while (serviceRun(run)) sleepMs(4);
-  return endOfRun(run, dataFolder);
+  while (serviceRun(run)) {
+    if (run.pansSeen > 0) recorder.startClock(PenRecorder::Clock::now());
+    sleepMs(4);
+  }
+  return endOfRun(run, options.quiet);
+}
+
+// The outputs that are written at the end; a status of 0 becomes 1 when one of them failed.
+int finishOutputs(int status, const SimRun& run, GifAnimation& animation, PenRecorder& recorder) {
+  std::string error;
+  bool written = true;
+  if (animation.isOpen() && !animation.finish(GifAnimation::Clock::now(), error)) {
+    std::fprintf(stderr, "inarow-sim: %s\n", error.c_str());
+    written = false;
+  }
+  if (!recorder.finish(run.end == RunEnd::GameEnded && run.pansSeen > 0, error)) {
+    std::fprintf(stderr, "inarow-sim: %s\n", error.c_str());
+    written = false;
+  }
+  return status == 0 && !written ? statusFailed : status;
+}
+
+// The command line as the recording's header repeats it.
+std::string commandLine(int argc, char** argv) {
+  std::string text;
+  for (int i = 1; i < argc; ++i) text += std::string(" ") + argv[i];
+  return text;
 }
 
 }  // namespace
@@ -131,22 +198,22 @@ int main(int argc, char** argv) {
     case SimCommand::Refuse: return fail(statusBadInput, error);
     case SimCommand::Run: break;
   }
-  std::vector<ScriptAction> script;
-  if (!options.script.empty() && !loadScript(options.script, script, error)) return fail(statusBadInput, error);
-  if (!isGameExecutable(options.game, error)) return fail(statusBadInput, error);
+  Plan plan;
+  if (!makePlan(options, plan, error)) return fail(statusBadInput, error);
+  for (const std::string& warning : boardArgumentWarnings(options.boardArguments))
+    std::fprintf(stderr, "inarow-sim: warning: %s\n", warning.c_str());
   installStopHandlers();
 
   SimRootFolder root;
-  if (!root.make(options.root, error) || !seedDataFolder(root.dataFolder(), options.assets, options.theme, error))
-    return fail(statusBadInput, error);
-  if ((options.rotate90 >= 0 && !appendUserProperty(root.dataFolder(), "P_ROT90", options.rotate90, error)) ||
-      (options.rotate180 >= 0 && !appendUserProperty(root.dataFolder(), "P_ROT180", options.rotate180, error)))
-    return fail(statusFailed, error);
-  const SimView view = readSimView(root.dataFolder(), options.panel.width, options.panel.height);
-  if (!checkScriptPoints(script, view.virtualWidth, view.virtualHeight, view.width(), view.height(), error))
-    return fail(statusBadInput, scriptLabel(options.script) + ": " + error);
+  if (!prepareRoot(root, options, plan, error)) return fail(statusFailed, error);
   if (!options.frames.empty() && !prepareFramesFolder(options.frames, error)) return fail(statusBadInput, error);
+  GifAnimation animation;
+  if (!options.animation.empty() && !animation.open(options.animation, error)) return fail(statusBadInput, error);
+  PenRecorder recorder;
+  if (!options.record.empty() && !recorder.open(options.record, commandLine(argc, argv), error))
+    return fail(statusBadInput, error);
 
+  const SimView& view = plan.view;
   if (!createSimFramebuffer(root.path(), options.panel))
     return fail(statusFailed, "cannot make the simulated framebuffer in " + root.path());
   const SimTouchScreen screen = simTouchScreen(options.driver, view.panelWidth, view.panelHeight, view.rotate90);
@@ -157,30 +224,49 @@ int main(int argc, char** argv) {
   SimWindow window;
   bool windowed = false;
   if (options.mode != SimMode::Headless) {
-    windowed = window.open(view, options.scale, error);
+    windowed = window.open(view, options.scale, joined(options.boardArguments), error);
     if (!windowed && options.mode == SimMode::Window)
       return fail(statusNoDisplay, "no display can be opened: " + error);
     if (!windowed) std::fprintf(stderr, "inarow-sim: no display can be opened (%s); running headless\n", error.c_str());
+    if (!windowed && recorder.isOpen())
+      std::fprintf(stderr, "inarow-sim: without a window there is nothing to record\n");
   }
 
-  GameProcess game;
-  if (!game.start(options.game, options.boardArguments, root.path(), error)) return fail(statusFailed, error);
+  GameLogFollower log;
+  log.begin(root.dataFolder() + "Debug.log", options.quiet ? nullptr : stderr);
+  ChildProcess game;
+  ChildSpec spec;
+  spec.program = options.game;
+  spec.arguments = options.boardArguments;
+  spec.environment = {"INAROW_ROOT=" + root.path()};
+  spec.ownGroup = true;
+  if (!game.start(spec, error)) return fail(statusFailed, "the game: " + error);
   SimRun run;
   run.root = root.path();
   run.view = view;
   run.game = &game;
   run.pen = &pen;
+  run.screen = screen;
+  run.log = &log;
   run.framesFolder = options.frames;
-  run.frameScale = options.scale > 0 ? options.scale : 1;
-  if (!windowed) return runHeadless(run, script, options.script, root.dataFolder());
+  run.animation = animation.isOpen() ? &animation : nullptr;
+  if (!windowed) {
+    run.frameScale = options.scale > 0 ? options.scale : 1;
+    return finishOutputs(runHeadless(run, plan.script, options), run, animation, recorder);
+  }
 
+  run.frameScale = options.scale > 0 ? window.scale() : 1;
   bool penEnabled = false;
   run.showPage = [&](const SimPage& page) { window.show(page); };
-  run.pumpEvents = [&] { return window.pump(pen, penEnabled); };
-  std::printf("inarow-sim: %d x %d panel at scale %d; the mouse is the pen, S or F12 saves a screenshot\n",
-              view.panelWidth, view.panelHeight, window.scale());
+  const PenAction sendAndRecord = [&](ScriptStep step, ViewPoint touch, ViewPoint at) {
+    sendPen(run, step, touch);
+    recorder.note(step, at, PenRecorder::Clock::now());
+  };
+  run.pumpEvents = [&] { return window.pump(sendAndRecord, penEnabled); };
+  std::printf("inarow-sim: %d x %d panel at scale %d; the mouse is the pen. %s\n", view.panelWidth, view.panelHeight,
+              window.scale(), windowKeys);
   std::fflush(stdout);
-  return runWindow(run, script, options.script, penEnabled, root.dataFolder());
+  return finishOutputs(runWindow(run, plan.script, options, penEnabled, recorder), run, animation, recorder);
 }
 
 // Sanitizer builds check for leaks at exit: the system's D-Bus library, which SDL starts, keeps

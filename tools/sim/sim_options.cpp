@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -59,6 +60,10 @@ bool applyValue(const std::string& name, const std::string& value, SimOptions& o
     options.script = value;
   else if (name == "--frames")
     options.frames = value;
+  else if (name == "--gif")
+    options.animation = value;
+  else if (name == "--record")
+    options.record = value;
   else if (name == "--panel")
     good = panelSize(value, options.panel);
   else if (name == "--depth")
@@ -79,8 +84,8 @@ bool applyValue(const std::string& name, const std::string& value, SimOptions& o
 }
 
 bool takesValue(const std::string& name) {
-  for (const char* option : {"--root", "--assets", "--theme", "--game", "--script", "--frames", "--panel", "--depth",
-                             "--driver", "--rot90", "--rot180", "--scale"})
+  for (const char* option : {"--root", "--assets", "--theme", "--game", "--script", "--frames", "--gif", "--record",
+                             "--panel", "--depth", "--driver", "--rot90", "--rot180", "--scale"})
     if (name == option) return true;
   return false;
 }
@@ -107,6 +112,10 @@ SimCommand parseSimOptions(int argc, char** argv, SimOptions& options, std::stri
       options.mode = argument == "--headless" ? SimMode::Headless : SimMode::Window;
       continue;
     }
+    if (argument == "--quiet" || argument == "--reset") {
+      (argument == "--quiet" ? options.quiet : options.reset) = true;
+      continue;
+    }
     std::string value;
     const size_t equals = argument.find('=');
     const bool valueInline = equals != std::string::npos;
@@ -130,66 +139,110 @@ SimCommand parseSimOptions(int argc, char** argv, SimOptions& options, std::stri
   return SimCommand::Run;
 }
 
+std::vector<std::string> boardArgumentWarnings(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return {};
+  if (arguments.size() != 4)
+    return {"the game takes four board numbers (across, down, to win, gravity), not " +
+            std::to_string(arguments.size()) + ": it will play 3 x 3, three in a line"};
+  std::vector<std::string> warnings;
+  long numbers[4] = {0, 0, 0, 0};
+  for (int i = 0; i < 4; ++i) {
+    char* end = nullptr;
+    numbers[i] = std::strtol(arguments[i].c_str(), &end, 10);
+    if (end == arguments[i].c_str() || *end != '\0')
+      warnings.push_back("\"" + arguments[i] + "\" is not a whole number: the game reads it as " +
+                         std::to_string(numbers[i]));
+  }
+  if (numbers[0] < 1 || numbers[1] < 1)
+    warnings.push_back("a board of " + std::to_string(numbers[0]) + " x " + std::to_string(numbers[1]) +
+                       " has no cells: the game will play 3 x 3");
+  else if (numbers[2] < 1 || numbers[2] > std::max(numbers[0], numbers[1]))
+    warnings.push_back(std::to_string(numbers[2]) + " in a line cannot be made on " + std::to_string(numbers[0]) +
+                       " x " + std::to_string(numbers[1]) + ": nobody can win, a full board ends each game");
+  return warnings;
+}
+
+const char* const windowKeys =
+    "S or F12 saves a screenshot; Esc, Q or Ctrl+Q closes the window (as its close button does)";
+
 std::string simUsage() {
-  return R"(Usage: inarow-sim [OPTIONS] [ACROSS DOWN TO_WIN GRAVITY]
+  return std::string(R"(Usage: inarow-sim [OPTIONS] [ACROSS DOWN TO_WIN GRAVITY]
 
 Plays the inarow game on the desktop: makes a simulation root with a simulated panel and touch
 screen, seeds its data folder (mnt/sdcard/Tarnok/) with the default pictures and settings,
 starts the real game executable there and shows its screen in a window. The mouse is the pen:
-press, drag and release. S or F12 saves a screenshot (inarow-screenshot-NNN.png in the current
-folder). The simulator ends with the game's exit status when the exit picture is tapped, and
+press, drag and release. The game's log lines (Debug.log) are shown as they come, each after
+"game | ". The simulator ends with the game's exit status when the exit picture is tapped, and
 with 0 when the window is closed (the game is stopped then).
+
+Keys: )") +
+         windowKeys + R"(.
+Screenshots are inarow-screenshot-NNN.png in the current folder. The window can be resized: the
+panel keeps a whole scale, centred. Its title shows the board arguments and, while the mouse is
+over the panel, the virtual-screen point under it, as a script names it.
 
 The board arguments go to the game as they are: cells across, cells down, marks needed to win,
 gravity (above 0 is on), for example "7 6 4 1". With none the game plays 3 x 3, three in a line.
+The simulator warns about arguments that the game will refuse or that leave a game nobody wins.
 
 Root and files:
-  --root DIR        simulation root to use and keep (made if missing); by default a temporary
-                    one, removed at the end
+  --root DIR        simulation root to use and keep (made if missing); its data folder gets
+                    only the files it lacks, so edits there stay; by default a temporary root,
+                    removed at the end
+  --reset           with --root: copy every default file (and the theme's) again, over edits
   --assets DIR      default pictures and settings (x.bmp, o.bmp, exit.bmp, environment.txt,
                     properties.txt); by default the project's assets/
-  --theme DIR       a folder whose files are copied over the defaults
+  --theme DIR       a folder whose files are used in place of the defaults
   --game PATH       the game executable; by default the one of this build
+  --quiet           do not show the game's log lines (they are shown when it fails to start)
 
 Panel and touch screen:
   --panel WxH       panel size in pixels, 480x272 by default (320x240, 240x320, ...)
   --depth 16|32     bits per pixel, 16 by default
   --driver ts|event touch driver: the touch-screen device "/dev/ts" (default) or the input-event
                     device with the calibration file that the simulator writes
-  --rot90 0|1       writes "P_ROT90: 0|1" into the root's properties.txt: the game draws its
+  --rot90 0|1       sets "P_ROT90: 0|1" in the root's properties.txt: the game draws its
                     screen a quarter turn clockwise onto the panel
-  --rot180 0|1      writes "P_ROT180: 0|1": the game draws its screen a half turn
+  --rot180 0|1      sets "P_ROT180: 0|1": the game draws its screen a half turn
                     The window always shows the panel the way a person holds the device, so
                     that the game stands upright, and the mouse taps what it points at.
 
 Window:
-  --scale N         whole scale factor, 1 to 16; by default the largest that fits the screen
+  --scale N         whole scale factor, 1 to 16; by default the largest that fits the screen,
+                    and a larger one is lowered to it
   --window          insist on the window: end with status 3 when no display can be opened
                     (by default the simulator then runs headless, with a message)
+  --record FILE     writes the pen actions of the window session to FILE as a script, with
+                    waits for their timing: "--headless --script FILE" with the same panel,
+                    rotation and board options replays it to the same frames
 
-Headless mode:
+Headless mode and pictures of a run:
   --headless        no window: play the script, write frames, end
   --script FILE     pen actions to play, one a line ("-" reads standard input); in the window
                     mode they are played in the window before the mouse takes over
   --frames DIR      writes frame-0001.png, frame-0002.png, ... on every page flip (the panel as a
                     person sees it, at --scale or 1); earlier frame-NNNN.png files there go
+  --gif FILE        writes an animated GIF of the flipped pages, each shown as long as it was
+                    on the panel (at --scale or 1), looping
 
 Script lines ('#' starts a comment; blank lines are skipped):
-  press X Y         pen down
-  move X Y          pen moved while down
-  release [X Y]     pen up, where it is or after moving to X Y
-  tap X Y           pen down and up
+  press X Y         pen down (the pen must be up)
+  move X Y          pen moved while down (after a press; refused with the pen up)
+  release [X Y]     pen up, where it is or after moving to X Y (after a press)
+  tap X Y           pen down and up (the pen must be up)
   wait MS           pause MS milliseconds
   frame             wait for the next page flip (at most 5 s)
   exit              wait for the game to end (at most 10 s), e.g. after a tap on the exit picture
   coords virtual    X Y are on the game's virtual screen, 400 x 256 by default (the start)
   coords panel      X Y are pixels of the panel as a person sees it (a screenshot or a frame
                     at scale 1), whatever the rotation
-The headless mode ends with the game's exit status after "exit"; otherwise it stops the game
-after the script and ends with 0.
+Pen actions with no other line between them reach the game at once, as one burst. Every line is
+checked before anything is made. The headless mode ends with the game's exit status after
+"exit"; otherwise it stops the game after the script and ends with 0. A game that ends before
+the script does is reported with the line it got to.
 
 Exit status: the game's, or 0 as above; 2 for a bad command line, a missing game or folder, or a
-bad script line; 3 for --window without a display; 1 when the game does not start or a script
-wait runs out.
+bad script line; 3 for --window without a display; 1 when the game does not start, a script
+wait runs out or an animation or recording cannot be written.
 )";
 }

@@ -17,6 +17,7 @@ enum class SimMode {
 
 struct SimOptions {
   std::string root;    // kept after the run; empty for a temporary root removed at the end
+  bool reset = false;  // seed every data file again, not only the missing ones
   std::string assets;  // the default pictures and settings
   std::string theme;   // files copied over the defaults; none when empty
   std::string game;    // the game executable
@@ -28,6 +29,9 @@ struct SimOptions {
   SimMode mode = SimMode::Auto;
   std::string script;                       // pen actions to play; "-" for standard input, none when empty
   std::string frames;                       // folder for a PNG of every presented page; none when empty
+  std::string animation;                    // GIF of the presented pages; none when empty
+  std::string record;                       // script of the window's pen actions; none when empty
+  bool quiet = false;                       // the game's log lines are not shown
   std::vector<std::string> boardArguments;  // passed to the game as they are
 };
 
@@ -35,6 +39,13 @@ enum class SimCommand { Run, Help, Refuse };
 
 // Fills options from argv; on Refuse, error says why.
 SimCommand parseSimOptions(int argc, char** argv, SimOptions& options, std::string& error);
+
+// What the game will make of the board arguments when it cannot play them as given: one line
+// each, for the simulator to warn about.
+std::vector<std::string> boardArgumentWarnings(const std::vector<std::string>& arguments);
+
+// The keys of the window, for --help and the window's start.
+extern const char* const windowKeys;
 
 // The --help text.
 std::string simUsage();

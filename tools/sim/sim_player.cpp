@@ -1,7 +1,8 @@
 #include "sim_player.h"
 
-#include "sim_root_folder.h"
+#include "sim_folders.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -35,12 +36,11 @@ bool readShownPage(const std::string& root, SimPage& page, uint32_t& pans) {
   return false;
 }
 
-void writeFrame(SimRun& run, const SimPage& page) {
+void writeFrame(SimRun& run, const RgbImage& picture) {
   char name[32];
   std::snprintf(name, sizeof name, "/frame-%04d.png", ++run.framesWritten);
   const std::string path = run.framesFolder + name;
-  if (!writeRgbPng(path, viewImage(run.view, page, run.frameScale)))
-    std::fprintf(stderr, "inarow-sim: cannot write %s\n", path.c_str());
+  if (!writeRgbPng(path, picture)) std::fprintf(stderr, "inarow-sim: cannot write %s\n", path.c_str());
 }
 
 void takeNewPage(SimRun& run) {
@@ -49,7 +49,11 @@ void takeNewPage(SimRun& run) {
   uint32_t pans = 0;
   if (!readShownPage(run.root, page, pans)) return;
   run.pansSeen = pans;
-  if (!run.framesFolder.empty()) writeFrame(run, page);
+  if (!run.framesFolder.empty() || run.animation) {
+    const RgbImage picture = viewImage(run.view, page, run.frameScale);
+    if (!run.framesFolder.empty()) writeFrame(run, picture);
+    if (run.animation) run.animation->add(picture, GifAnimation::Clock::now());
+  }
   if (run.showPage) run.showPage(page);
 }
 
@@ -68,15 +72,55 @@ bool isPenStep(ScriptStep step) {
          step == ScriptStep::Tap;
 }
 
-// False when the touch device cannot be written.
-bool sendPen(SimRun& run, const ScriptAction& action) {
-  const ViewPoint touch = action.hasPoint ? touchPoint(run, action) : ViewPoint{0, 0};
-  switch (action.step) {
-    case ScriptStep::Press: return run.pen->penDown(touch.x, touch.y);
-    case ScriptStep::Move: return run.pen->penMove(touch.x, touch.y);
-    case ScriptStep::Release: return (!action.hasPoint || run.pen->penMove(touch.x, touch.y)) && run.pen->penUp();
-    default: return run.pen->tap(touch.x, touch.y);
+// The records of one pen action at touch coordinates; last is where the pen is, for the event
+// driver's pen-up.
+std::string penRecords(const SimTouchScreen& screen, ScriptStep step, ViewPoint touch, ViewPoint& last) {
+  std::string records;
+  switch (step) {
+    case ScriptStep::Press: records = simPenDown(screen, touch.x, touch.y); break;
+    case ScriptStep::Move: records = simPenMove(screen, touch.x, touch.y); break;
+    case ScriptStep::Release:
+      if (touch.x != last.x || touch.y != last.y) records = simPenMove(screen, touch.x, touch.y);
+      records += simPenUp(screen, touch.x, touch.y);
+      break;
+    default: records = simPenDown(screen, touch.x, touch.y) + simPenUp(screen, touch.x, touch.y); break;
   }
+  last = touch;
+  return records;
+}
+
+// Sends the pen actions from first on that follow each other with nothing between, in one
+// write; the index after them, or -1 when the touch device cannot be written.
+long sendPenBurst(SimRun& run, const std::vector<ScriptAction>& actions, size_t first) {
+  std::string records;
+  size_t next = first;
+  for (; next < actions.size() && isPenStep(actions[next].step); ++next) {
+    const ScriptAction& action = actions[next];
+    records += penRecords(run.screen, action.step, action.hasPoint ? touchPoint(run, action) : run.penAt, run.penAt);
+  }
+  return run.pen->write(records) ? static_cast<long>(next) : -1;
+}
+
+bool waitFor(SimRun& run, const ScriptAction& action, uint32_t pansBefore, std::string& error) {
+  if (action.step == ScriptStep::Wait) {
+    serveUntil(
+        run, [] { return false; }, action.milliseconds);
+  } else if (action.step == ScriptStep::Frame) {
+    if (!serveUntil(
+            run, [&] { return run.pansSeen > pansBefore; }, frameMs) &&
+        run.end == RunEnd::None) {
+      error = atLine(action, "no page flip within " + std::to_string(frameMs / 1000) + " s");
+      return false;
+    }
+  } else if (action.step == ScriptStep::Exit) {
+    if (!serveUntil(
+            run, [&] { return !run.game->running(); }, exitMs) &&
+        run.end == RunEnd::None) {
+      error = atLine(action, "the game did not end within " + std::to_string(exitMs / 1000) + " s");
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -97,15 +141,20 @@ bool prepareFramesFolder(const std::string& folder, std::string& error) {
   return true;
 }
 
+bool sendPen(SimRun& run, ScriptStep step, ViewPoint touch) {
+  return run.pen->write(penRecords(run.screen, step, touch, run.penAt));
+}
+
 bool serviceRun(SimRun& run) {
   if (run.end != RunEnd::None) return false;
   if (simStopSignal)
     run.end = RunEnd::Interrupted;
   else if (run.pumpEvents && !run.pumpEvents())
     run.end = RunEnd::Closed;
-  // A game that ends right after a pan still has that frame taken.
+  // A game that ends right after a pan still has that frame taken, and its last log lines shown.
   const bool gameRuns = run.game->running();
   takeNewPage(run);
+  if (run.log) run.log->poll();
   if (!gameRuns && run.end == RunEnd::None) run.end = RunEnd::GameEnded;
   return run.end == RunEnd::None;
 }
@@ -130,34 +179,25 @@ bool awaitFirstFrame(SimRun& run, std::string& error) {
 
 bool playScript(SimRun& run, const std::vector<ScriptAction>& actions, std::string& error) {
   uint32_t pansBefore = run.pansSeen;
-  for (const ScriptAction& action : actions) {
+  for (size_t index = 0; index < actions.size();) {
+    const ScriptAction& action = actions[index];
+    run.scriptLine = action.line;
     if (run.end != RunEnd::None) return true;
     if (isPenStep(action.step)) {
-      serviceRun(run);  // flips caused by earlier actions are not this one's
+      serviceRun(run);  // flips caused by earlier actions are not these ones'
       pansBefore = run.pansSeen;
-      if (!sendPen(run, action)) {
+      const long next = sendPenBurst(run, actions, index);
+      if (next < 0) {
         error = atLine(action, "the touch device cannot be written");
         return false;
       }
-    } else if (action.step == ScriptStep::Wait) {
-      serveUntil(
-          run, [] { return false; }, action.milliseconds);
-    } else if (action.step == ScriptStep::Frame) {
-      if (!serveUntil(
-              run, [&] { return run.pansSeen > pansBefore; }, frameMs) &&
-          run.end == RunEnd::None) {
-        error = atLine(action, "no page flip within " + std::to_string(frameMs / 1000) + " s");
-        return false;
-      }
-      pansBefore = run.pansSeen;
-    } else if (action.step == ScriptStep::Exit) {
-      if (!serveUntil(
-              run, [&] { return !run.game->running(); }, exitMs) &&
-          run.end == RunEnd::None) {
-        error = atLine(action, "the game did not end within " + std::to_string(exitMs / 1000) + " s");
-        return false;
-      }
+      index = static_cast<size_t>(next);
+      continue;
     }
+    if (!waitFor(run, action, pansBefore, error)) return false;
+    if (action.step == ScriptStep::Frame) pansBefore = run.pansSeen;
+    ++index;
   }
+  run.scriptLine = 0;
   return true;
 }

@@ -1,22 +1,20 @@
 #include "sim_root_folder.h"
 
 #include "config/property_file.h"
+#include "display/framebuffer.h"
+#include "sim_folders.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
-#include <ftw.h>
 #include <sstream>
 #include <sys/stat.h>
 
 namespace {
 
 const char* const defaultFiles[] = {"x.bmp", "o.bmp", "exit.bmp", "environment.txt", "properties.txt"};
-const char* const deviceFolders[] = {"/mnt/sdcard/Tarnok", "/dev/input", "/mnt/flash/sysfile", "/var/run"};
-
-int removeEntry(const char* path, const struct stat*, int, FTW*) { return ::remove(path); }
 
 bool isFolder(const std::string& path) {
   struct stat entry;
@@ -50,89 +48,100 @@ bool copyFile(const std::string& from, const std::string& to, std::string& error
   return static_cast<bool>(out);
 }
 
-bool copyTheme(const std::string& dataFolder, const std::string& theme, std::string& error) {
+void putSeed(std::vector<SeedFile>& files, const std::string& name, const std::string& source) {
+  for (SeedFile& file : files)
+    if (file.name == name) {
+      file.source = source;
+      return;
+    }
+  files.push_back({name, source});
+}
+
+bool listTheme(const std::string& theme, std::vector<SeedFile>& files, std::string& error) {
   DIR* folder = opendir(theme.c_str());
   if (!folder) {
     error = "cannot read the theme folder " + theme + ": " + std::strerror(errno);
     return false;
   }
-  bool copied = true;
   while (const dirent* entry = readdir(folder)) {
     const std::string from = theme + "/" + entry->d_name;
-    if (entry->d_name[0] == '.' || !isFile(from)) continue;
-    copied = copyFile(from, dataFolder + entry->d_name, error);
-    if (!copied) break;
+    if (entry->d_name[0] != '.' && isFile(from)) putSeed(files, entry->d_name, from);
   }
   closedir(folder);
-  return copied;
+  return true;
 }
-
-std::string settingOr(const PropertyTable& table, const char* key, const char* fallback) {
-  const auto found = table.find(key);
-  return found == table.end() ? fallback : found->second;
-}
-
-int leadingNumber(const std::string& text) { return static_cast<int>(std::strtol(text.c_str(), nullptr, 10)); }
 
 PropertyTable readSettings(const std::string& path) {
   PropertyTable table;
   std::string bytes;
-  if (readWhole(path, bytes)) parsePropertyText(bytes, table);
+  if (!path.empty() && readWhole(path, bytes)) parsePropertyText(bytes, table);
   return table;
+}
+
+const char* settingOr(const PropertyTable& table, const char* key, const char* fallback) {
+  const auto found = table.find(key);
+  return found == table.end() ? fallback : found->second.c_str();
+}
+
+// A switch is on when its leading number is 1, as the game reads it.
+int leadingNumber(const char* text) { return static_cast<int>(std::strtol(text, nullptr, 10)); }
+
+bool switchSetting(const PropertyTable& table, const char* key, const char* fallback, int override) {
+  return override >= 0 ? override == 1 : leadingNumber(settingOr(table, key, fallback)) == 1;
 }
 
 }  // namespace
 
-bool makeFolders(const std::string& path) {
-  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    const std::string part = path.substr(0, slash);
-    if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
-    if (slash == std::string::npos) break;
-  }
-  return isFolder(path);
-}
-
 SimRootFolder::~SimRootFolder() {
-  if (temporary_) nftw(path_.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+  if (temporary_) removeFolderTree(path_);
 }
 
 bool SimRootFolder::make(const std::string& folder, std::string& error) {
   if (folder.empty()) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/inarow-sim-XXXXXX";
-    if (!mkdtemp(pattern.data())) {
-      error = "cannot make a temporary simulation root in " + pattern + ": " + std::strerror(errno);
-      return false;
-    }
-    path_ = pattern;
+    path_ = makeTemporaryFolder("inarow-sim", error);
+    if (path_.empty()) return false;
     temporary_ = true;
   } else {
     path_ = folder;
     while (path_.size() > 1 && path_.back() == '/') path_.pop_back();
   }
-  for (const char* device : deviceFolders)
-    if (!makeFolders(path_ + device)) {
-      error = "cannot make the folder " + path_ + device + ": " + std::strerror(errno);
-      return false;
-    }
-  return true;
+  return makeDeviceFolders(path_, error);
 }
 
-bool seedDataFolder(const std::string& dataFolder, const std::string& assets, const std::string& theme,
-                    std::string& error) {
+bool listSeedFiles(const std::string& assets, const std::string& theme, std::vector<SeedFile>& files,
+                   std::string& error) {
+  files.clear();
   if (!isFolder(assets)) {
     error = "no assets folder at " + assets + " (name one with --assets)";
     return false;
   }
-  for (const char* name : defaultFiles) {
-    const std::string from = assets + "/" + name;
-    if (isFile(from) && !copyFile(from, dataFolder + name, error)) return false;
-  }
-  return theme.empty() || copyTheme(dataFolder, theme, error);
+  for (const char* name : defaultFiles)
+    if (isFile(assets + "/" + name)) files.push_back({name, assets + "/" + name});
+  return theme.empty() || listTheme(theme, files, error);
 }
 
-bool appendUserProperty(const std::string& dataFolder, const std::string& key, int value, std::string& error) {
+bool seedDataFolder(const std::string& dataFolder, const std::vector<SeedFile>& files, bool replace,
+                    std::string& error) {
+  for (const SeedFile& file : files) {
+    const std::string target = dataFolder + file.name;
+    if ((replace || !isFile(target)) && !copyFile(file.source, target, error)) return false;
+  }
+  return true;
+}
+
+std::string settledFile(const std::string& dataFolder, const std::vector<SeedFile>& files, bool replace,
+                        const std::string& name) {
+  if (!replace && isFile(dataFolder + name)) return dataFolder + name;
+  for (const SeedFile& file : files)
+    if (file.name == name) return file.source;
+  return isFile(dataFolder + name) ? dataFolder + name : "";
+}
+
+bool setUserProperty(const std::string& dataFolder, const std::string& key, int value, std::string& error) {
   const std::string path = dataFolder + "properties.txt";
+  const PropertyTable table = readSettings(path);
+  const auto found = table.find(key);
+  if (found != table.end() && found->second == std::to_string(value)) return true;
   std::string bytes;
   readWhole(path, bytes);
   std::ofstream out(path, std::ios::binary | std::ios::app);
@@ -143,21 +152,16 @@ bool appendUserProperty(const std::string& dataFolder, const std::string& key, i
   return static_cast<bool>(out);
 }
 
-SimView readSimView(const std::string& dataFolder, int panelWidth, int panelHeight) {
-  const PropertyTable environment = readSettings(dataFolder + "environment.txt");
-  const PropertyTable user = readSettings(dataFolder + "properties.txt");
+SimView readSimView(const std::string& environmentFile, const std::string& propertiesFile, int panelWidth,
+                    int panelHeight, int rotate90, int rotate180) {
+  const PropertyTable environment = readSettings(environmentFile);
+  const PropertyTable user = readSettings(propertiesFile);
   SimView view;
   view.panelWidth = panelWidth;
   view.panelHeight = panelHeight;
-  // A switch is on when its leading number is 1; the quarter turn is on by default on a panel
-  // that is not wider than high.
-  view.rotate90 = leadingNumber(settingOr(user, "P_ROT90", panelWidth > panelHeight ? "0" : "1")) == 1;
-  view.rotate180 = leadingNumber(settingOr(user, "P_ROT180", "0")) == 1;
-  view.virtualWidth = leadingNumber(settingOr(environment, "E_VIRTUALSCREEN.width", "400"));
-  view.virtualHeight = leadingNumber(settingOr(environment, "E_VIRTUALSCREEN.height", "256"));
-  if (view.virtualWidth <= 0 || view.virtualHeight <= 0) {
-    view.virtualWidth = 400;
-    view.virtualHeight = 256;
-  }
+  view.rotate90 = switchSetting(user, "P_ROT90", defaultRotate90(panelWidth, panelHeight), rotate90);
+  view.rotate180 = switchSetting(user, "P_ROT180", "0", rotate180);
+  virtualScreenSize(settingOr(environment, "E_VIRTUALSCREEN.width", "400"),
+                    settingOr(environment, "E_VIRTUALSCREEN.height", "256"), view.virtualWidth, view.virtualHeight);
   return view;
 }

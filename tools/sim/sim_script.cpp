@@ -1,11 +1,10 @@
 #include "sim_script.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
 namespace {
-
-constexpr int longestWait = 600000;  // ten minutes: longer is a typing error, not a plan
 
 // Each step with the count of numbers it takes and its shape for messages; a release takes
 // none or two.
@@ -64,8 +63,8 @@ bool parseAction(const std::string& word, const std::vector<std::string>& rest, 
       return false;
     }
   if (action.step == ScriptStep::Wait) {
-    if (numbers[0] < 0 || numbers[0] > longestWait) {
-      error = "wait takes 0 to " + std::to_string(longestWait) + " milliseconds";
+    if (numbers[0] < 0 || numbers[0] > longestScriptWait) {
+      error = "wait takes 0 to " + std::to_string(longestScriptWait) + " milliseconds";
       return false;
     }
     action.milliseconds = numbers[0];
@@ -77,15 +76,32 @@ bool parseAction(const std::string& word, const std::vector<std::string>& rest, 
   return true;
 }
 
+// Keeps track of the pen; false with error set for a step that does not fit where the pen is.
+bool followsPen(ScriptStep step, bool& penDown, std::string& error) {
+  if ((step == ScriptStep::Move || step == ScriptStep::Release) && !penDown) {
+    error = std::string(step == ScriptStep::Move ? "move" : "release") + " with the pen up (press first)";
+    return false;
+  }
+  if ((step == ScriptStep::Press || step == ScriptStep::Tap) && penDown) {
+    error = std::string(step == ScriptStep::Press ? "press" : "tap") + " with the pen down (release first)";
+    return false;
+  }
+  if (step == ScriptStep::Press) penDown = true;
+  if (step == ScriptStep::Release) penDown = false;
+  return true;
+}
+
 }  // namespace
 
-bool parseScript(std::istream& in, std::vector<ScriptAction>& actions, std::string& error) {
+bool parseScript(const std::string& text, std::vector<ScriptAction>& actions, std::string& error) {
   actions.clear();
   bool onPanel = false;
-  std::string text;
-  for (int line = 1; std::getline(in, text); ++line) {
-    text = text.substr(0, text.find('#'));
-    std::istringstream words(text);
+  bool penDown = false;
+  std::istringstream lines(text);
+  std::string content;
+  for (int line = 1; std::getline(lines, content); ++line) {
+    content.resize(std::min(content.find('#'), content.size()));
+    std::istringstream words(content);
     std::string word;
     if (!(words >> word)) continue;
     std::vector<std::string> rest;
@@ -100,15 +116,11 @@ bool parseScript(std::istream& in, std::vector<ScriptAction>& actions, std::stri
     }
     ScriptAction action{ScriptStep::Frame, line};
     action.onPanel = onPanel;
-    if (!parseAction(word, rest, action, error)) {
+    if (!parseAction(word, rest, action, error) || !followsPen(action.step, penDown, error)) {
       error = atLine(line, error);
       return false;
     }
     actions.push_back(action);
-  }
-  if (in.bad()) {
-    error = "the script cannot be read";
-    return false;
   }
   return true;
 }

@@ -2,9 +2,10 @@
 // that a bad line is reported with its number and nothing runs.
 #pragma once
 
-#include <istream>
 #include <string>
 #include <vector>
+
+constexpr int longestScriptWait = 600000;  // ten minutes: longer is a typing error, not a plan
 
 enum class ScriptStep { Press, Move, Release, Tap, Wait, Frame, Exit };
 
@@ -18,8 +19,9 @@ struct ScriptAction {
   int milliseconds = 0;  // of a wait
 };
 
-// Every action of the script; false at the first bad line, with error naming its number.
-bool parseScript(std::istream& in, std::vector<ScriptAction>& actions, std::string& error);
+// Every action of the script text; false at the first bad line, with error naming its number.
+// A move or a release needs the pen down (after a press), a press or a tap needs it up.
+bool parseScript(const std::string& text, std::vector<ScriptAction>& actions, std::string& error);
 
 // False when a point lies outside its space, with error naming the line.
 bool checkScriptPoints(const std::vector<ScriptAction>& actions, int virtualWidth, int virtualHeight, int panelWidth,

@@ -36,7 +36,31 @@ std::string freeScreenshotName() {
   }
 }
 
+// The largest whole factor at which the view fits width x height, at least 1.
+int fittingScale(const SimView& view, int width, int height) {
+  return std::clamp(std::min(width / view.width(), height / view.height()), 1, largestAutomaticScale);
+}
+
+// The scale to open with: the asked one, or the largest that fits the screen when none was asked
+// or the asked one does not fit.
+int openingScale(const SimView& view, int asked) {
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return asked > 0 ? asked : 1;
+  const int fitting = fittingScale(view, usable.w, usable.h);
+  if (asked == 0) return fitting;
+  if (view.width() * asked <= usable.w && view.height() * asked <= usable.h) return asked;
+  std::printf("inarow-sim: --scale %d makes a %d x %d window, larger than the screen's %d x %d: using scale %d\n",
+              asked, view.width() * asked, view.height() * asked, usable.w, usable.h, fitting);
+  std::fflush(stdout);
+  return fitting;
+}
+
 }  // namespace
+
+ViewPoint virtualAtView(const SimView& view, int x, int y) {
+  return {static_cast<int>((x + 0.5) * view.virtualWidth / view.width()),
+          static_cast<int>((y + 0.5) * view.virtualHeight / view.height())};
+}
 
 SimWindow::~SimWindow() {
   if (window_) SDL_DestroyWindow(window_);
@@ -45,7 +69,7 @@ SimWindow::~SimWindow() {
   // from ours. The process ends right after the window.
 }
 
-bool SimWindow::open(const SimView& view, int scale, std::string& error) {
+bool SimWindow::open(const SimView& view, int scale, const std::string& boardArguments, std::string& error) {
   view_ = view;
   // The simulator handles Ctrl-C itself, stopping the game before it ends.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -59,20 +83,16 @@ bool SimWindow::open(const SimView& view, int scale, std::string& error) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
-  scale_ = scale;
-  if (scale_ == 0) {
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, view.width(), view.height()};
-    scale_ = std::clamp(std::min(usable.w / view.width(), usable.h / view.height()), 1, largestAutomaticScale);
-  }
-  char title[64];
-  std::snprintf(title, sizeof title, "inarow-sim %dx%d", view.panelWidth, view.panelHeight);
-  window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, view.width() * scale_,
-                             view.height() * scale_, 0);
+  scale_ = openingScale(view, scale);
+  title_ = "inarow-sim " + (boardArguments.empty() ? std::string("(3 3 3 0)") : boardArguments) + " - " +
+           std::to_string(view.panelWidth) + "x" + std::to_string(view.panelHeight) + " panel";
+  window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, view.width() * scale_,
+                             view.height() * scale_, SDL_WINDOW_RESIZABLE);
   if (!window_) {
     error = SDL_GetError();
     return false;
   }
+  SDL_SetWindowMinimumSize(window_, view.width(), view.height());
   present();
   return true;
 }
@@ -83,27 +103,59 @@ void SimWindow::show(const SimPage& page) {
   present();
 }
 
+void SimWindow::fitTo(int width, int height) {
+  const int scale = fittingScale(view_, width, height);
+  left_ = std::max(0, (width - view_.width() * scale) / 2);
+  top_ = std::max(0, (height - view_.height() * scale) / 2);
+  if (scale != scale_) {
+    scale_ = scale;
+    if (!page_.pixels.empty()) picture_ = viewImage(view_, page_, scale_);
+  }
+  present();
+}
+
 void SimWindow::present() {
   SDL_Surface* target = SDL_GetWindowSurface(window_);
   if (!target) return;
-  if (picture_.rgb.empty()) {
-    SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
-  } else {
+  SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+  if (!picture_.rgb.empty()) {
     SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(picture_.rgb.data(), picture_.width, picture_.height, 24,
                                                              picture_.width * 3, SDL_PIXELFORMAT_RGB24);
     if (source) {
-      SDL_BlitSurface(source, nullptr, target, nullptr);
+      SDL_Rect at = {left_, top_, picture_.width, picture_.height};
+      SDL_BlitSurface(source, nullptr, target, &at);
       SDL_FreeSurface(source);
     }
   }
   SDL_UpdateWindowSurface(window_);
 }
 
-ViewPoint SimWindow::touchAtWindow(int x, int y) const {
-  // The mouse stays captured while a button is held, so it can report points beyond the window.
-  const int viewX = std::clamp(x / scale_, 0, view_.width() - 1);
-  const int viewY = std::clamp(y / scale_, 0, view_.height() - 1);
-  return touchAtView(view_, viewX, viewY);
+// The view pixel under window point (x, y); outside the picture false, unless clamp brings it to
+// the nearest edge (the mouse stays captured while a button is held, beyond the window too).
+bool SimWindow::viewAtWindow(int x, int y, bool clamp, ViewPoint& point) const {
+  const int viewX = (x - left_) / scale_ - (x < left_ ? 1 : 0);
+  const int viewY = (y - top_) / scale_ - (y < top_ ? 1 : 0);
+  point = {std::clamp(viewX, 0, view_.width() - 1), std::clamp(viewY, 0, view_.height() - 1)};
+  return clamp || (point.x == viewX && point.y == viewY);
+}
+
+void SimWindow::sendPen(const PenAction& pen, ScriptStep step, int x, int y) {
+  ViewPoint view;
+  viewAtWindow(x, y, true, view);
+  if (step == ScriptStep::Move && view.x == lastView_.x && view.y == lastView_.y) return;
+  lastView_ = view;
+  pen(step, touchAtView(view_, view.x, view.y), view);
+}
+
+void SimWindow::showPosition(int x, int y) {
+  ViewPoint view;
+  ViewPoint point = {-1, -1};
+  if (viewAtWindow(x, y, false, view)) point = virtualAtView(view_, view.x, view.y);
+  if (point.x == titlePoint_.x && point.y == titlePoint_.y) return;
+  titlePoint_ = point;
+  std::string title = title_;
+  if (point.x >= 0) title += " - virtual " + std::to_string(point.x) + ", " + std::to_string(point.y);
+  SDL_SetWindowTitle(window_, title.c_str());
 }
 
 void SimWindow::saveScreenshot() const {
@@ -119,37 +171,42 @@ void SimWindow::saveScreenshot() const {
   std::fflush(stdout);
 }
 
-bool SimWindow::pump(SimTouchWriter& pen, bool penEnabled) {
+bool SimWindow::handleKey(int key, unsigned modifiers) {
+  if (key == SDLK_ESCAPE || key == SDLK_q) return false;  // Q with or without Ctrl
+  if ((key == SDLK_s && !(modifiers & KMOD_CTRL)) || key == SDLK_F12) saveScreenshot();
+  return true;
+}
+
+bool SimWindow::pump(const PenAction& pen, bool penEnabled) {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     switch (event.type) {
       case SDL_QUIT: return false;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) return false;
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) fitTo(event.window.data1, event.window.data2);
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED) present();
+        if (event.window.event == SDL_WINDOWEVENT_LEAVE) showPosition(-1, -1);
         break;
       case SDL_KEYDOWN:
-        if (!event.key.repeat && (event.key.keysym.sym == SDLK_s || event.key.keysym.sym == SDLK_F12)) saveScreenshot();
+        if (!event.key.repeat && !handleKey(event.key.keysym.sym, event.key.keysym.mod)) return false;
         break;
-      case SDL_MOUSEBUTTONDOWN:
-        if (event.button.button != SDL_BUTTON_LEFT || !penEnabled || penDown_) break;
-        lastTouch_ = touchAtWindow(event.button.x, event.button.y);
-        penDown_ = pen.penDown(lastTouch_.x, lastTouch_.y);
+      case SDL_MOUSEBUTTONDOWN: {
+        ViewPoint view;
+        if (event.button.button != SDL_BUTTON_LEFT || !penEnabled || penDown_ ||
+            !viewAtWindow(event.button.x, event.button.y, false, view))
+          break;
+        penDown_ = true;
+        sendPen(pen, ScriptStep::Press, event.button.x, event.button.y);
         break;
+      }
       case SDL_MOUSEMOTION:
-        if (penDown_) {
-          const ViewPoint touch = touchAtWindow(event.motion.x, event.motion.y);
-          if (touch.x != lastTouch_.x || touch.y != lastTouch_.y) pen.penMove(touch.x, touch.y);
-          lastTouch_ = touch;
-        }
+        showPosition(event.motion.x, event.motion.y);
+        if (penDown_) sendPen(pen, ScriptStep::Move, event.motion.x, event.motion.y);
         break;
       case SDL_MOUSEBUTTONUP:
         if (event.button.button != SDL_BUTTON_LEFT || !penDown_) break;
-        {
-          const ViewPoint touch = touchAtWindow(event.button.x, event.button.y);
-          if (touch.x != lastTouch_.x || touch.y != lastTouch_.y) pen.penMove(touch.x, touch.y);
-        }
-        pen.penUp();
+        sendPen(pen, ScriptStep::Release, event.button.x, event.button.y);
         penDown_ = false;
         break;
       default: break;

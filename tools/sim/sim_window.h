@@ -1,13 +1,20 @@
-// The SDL2 window: the page on show as a person sees the panel, scaled by a whole factor; the
-// left mouse button as the pen; S or F12 for a screenshot.
+// The SDL2 window: the page on show as a person sees the panel, at the largest whole scale that
+// the window holds, centred; the left mouse button as the pen; keys for screenshots and for
+// closing. The title names the game's board arguments and, while the mouse is over the panel,
+// the virtual-screen point under it, as a script would name it.
 #pragma once
 
+#include "sim_script.h"
 #include "sim_view.h"
-#include "simdev/sim_touch.h"
 
+#include <functional>
 #include <string>
 
 struct SDL_Window;
+
+// A pen action at touch coordinates, for the simulator to send and record; view is the pixel of
+// the panel as seen.
+using PenAction = std::function<void(ScriptStep step, ViewPoint touch, ViewPoint view)>;
 
 class SimWindow {
  public:
@@ -16,26 +23,37 @@ class SimWindow {
   SimWindow(const SimWindow&) = delete;
   SimWindow& operator=(const SimWindow&) = delete;
 
-  // scale 0 picks the largest factor that fits the screen's usable area; false with error set
-  // when no display can be opened.
-  bool open(const SimView& view, int scale, std::string& error);
+  // scale 0 picks the largest factor that fits the screen's usable area, and a larger one is
+  // lowered to it, with a line saying so; false with error set when no display can be opened.
+  bool open(const SimView& view, int scale, const std::string& boardArguments, std::string& error);
   int scale() const { return scale_; }
 
   void show(const SimPage& page);
-  // Works off the pending events; false once the window was closed. The mouse drives pen
+  // Works off the pending events; false once the window was closed. The mouse drives the pen
   // while penEnabled is set.
-  bool pump(SimTouchWriter& pen, bool penEnabled);
+  bool pump(const PenAction& pen, bool penEnabled);
 
  private:
+  void fitTo(int width, int height);
   void present();
-  ViewPoint touchAtWindow(int x, int y) const;
+  bool viewAtWindow(int x, int y, bool clamp, ViewPoint& point) const;
+  void sendPen(const PenAction& pen, ScriptStep step, int x, int y);
+  void showPosition(int x, int y);
   void saveScreenshot() const;
+  bool handleKey(int key, unsigned modifiers);  // false for a key that closes the window
 
   SimView view_;
   int scale_ = 1;
+  int left_ = 0;  // where the picture starts in the window
+  int top_ = 0;
+  std::string title_;
   SDL_Window* window_ = nullptr;
   SimPage page_;      // the page on show, for redrawing and screenshots
   RgbImage picture_;  // page_ as the window shows it
   bool penDown_ = false;
-  ViewPoint lastTouch_ = {0, 0};
+  ViewPoint lastView_ = {-1, -1};
+  ViewPoint titlePoint_ = {-2, -2};
 };
+
+// The virtual-screen point that a person sees at view pixel (x, y).
+ViewPoint virtualAtView(const SimView& view, int x, int y);
