@@ -1,18 +1,24 @@
 #include "scenes.h"
 
 #include "config/catalogue.h"
+#include "display/bmp.h"
 #include "display/draw.h"
+#include "display/drawing_forms.h"
 #include "display/framebuffer.h"
 #include "display/image.h"
+#include "display/picture_walk.h"
 #include "game/board.h"
 #include "game/layout.h"
+#include "game/screen.h"
 #include "pixman_frame.h"
+#include "simdev/memory_page.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -23,36 +29,22 @@ constexpr int pitch = panelWidth * 2;
 constexpr size_t pageBytes = static_cast<size_t>(pitch) * panelHeight;
 
 // The two pages of the panel, page-aligned like a mapped framebuffer.
-alignas(4096) uint8_t pages[2 * pageBytes];
+std::unique_ptr<MemoryPage> memoryPage;
+uint8_t* pages = nullptr;
 
 std::vector<uint16_t> xPixels, oPixels, exitPixels;
 int xPicture, oPicture, exitPicture;  // pixman's copies
 
-std::vector<uint16_t> decodePicture(const std::string& path, int& width, int& height) {
+std::vector<uint16_t> decodePicture(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  BmpHeader header;
-  int badIndex = 0;
-  if (readBmpHeader(file.data(), file.size(), header) != BmpFault::None) return {};
-  std::vector<uint16_t> pixels(static_cast<size_t>(header.width) * header.height);
-  if (decodeBmpPixels(file.data(), header, pixels.data(), badIndex) != BmpFault::None) return {};
-  width = header.width;
-  height = header.height;
-  return pixels;
+  return decodeBmp(file.data(), file.size()).pixels;
 }
 
+// presentFrame's pan requests go to no device and fail harmlessly; the pages still alternate.
 void useMemoryPanel() {
-  fbDevice = -1;  // presentFrame's pan requests fail harmlessly; the pages still alternate
-  fbVarInfo = {};
-  fbVarInfo.xres = fbVarInfo.xres_virtual = panelWidth;
-  fbVarInfo.yres = panelHeight;
-  fbVarInfo.yres_virtual = 2 * panelHeight;
-  fbVarInfo.bits_per_pixel = 16;
-  fbFixInfo = {};
-  fbFixInfo.line_length = pitch;
-  fbMemory = pages;
-  fbMemoryLength = sizeof pages;
-  doubleBuffering = true;
+  memoryPage = std::make_unique<MemoryPage>(MemoryPanel{panelWidth, panelHeight, 16, 2});
+  pages = memoryPage->pages();
   rotate90 = rotate180 = false;
   virtualWidth = 400;
   virtualHeight = 256;
@@ -70,7 +62,8 @@ void useBoard(int across, int down, const char* marks) {
   cellsDown = down;
   allocateBoard();
   layoutBoard();
-  for (int i = 0; marks[i] && i < across * down; ++i) board[i] = marks[i] == 'X' ? X : marks[i] == 'O' ? O : Empty;
+  for (int i = 0; marks[i] && i < across * down; ++i)
+    board[i] = marks[i] == 'X' ? CellState::X : marks[i] == 'O' ? CellState::O : CellState::Empty;
   currentPlayer = 1;
 }
 
@@ -152,9 +145,9 @@ void pixmanRedraw() {
   for (int k = 1; k < cellsAcross; ++k)
     pixmanGridLine(k * cellWidth, 2, k * cellWidth, boardBottom - 2, static_cast<int>(cellWidth / 20.0 + 0.5));
   for (int i = 0; i < cellsAcross * cellsDown; ++i) {
-    if (board[i] <= 0) continue;
+    if (board[i] == CellState::Empty) continue;
     const CellRect& r = cellRects[i];
-    pixmanMark(board[i] == O ? oPicture : xPicture, (r.left + r.right) / 2, (r.top + r.bottom) / 2,
+    pixmanMark(board[i] == CellState::O ? oPicture : xPicture, (r.left + r.right) / 2, (r.top + r.bottom) / 2,
                (r.right - r.left) / 2, (r.bottom - r.top) / 2);
   }
   const int ew = exitImageWidth, eh = exitImageHeight;
@@ -167,11 +160,6 @@ void pixmanFillPanel() { pixmanFill(backPage(), 0, 0, panelWidth - 1, panelHeigh
 void pixmanLine1() { pixmanFill(backPage(), 0, 136, panelWidth - 1, 136, 180, 180, 180); }
 void pixmanLine7() { pixmanFill(backPage(), 0, 133, panelWidth - 1, 139, 180, 180, 180); }
 void pixmanMarkIntoCell() { pixmanPictureBox(xPicture, 12, 8, 111, 76); }
-
-void useReferenceForms(bool on) {
-  referenceDrawing = on;
-  referenceImageDrawing = on;
-}
 
 }  // namespace
 
@@ -223,11 +211,10 @@ bool parseForm(const std::string& name, Form& form) {
 bool setUpBench(const std::string& assetsDir) {
   useMemoryPanel();
   useDefaultSettings();
-  int width = 0, height = 0;
   const std::pair<const char*, std::vector<uint16_t>*> files[] = {
       {"x.bmp", &xPixels}, {"o.bmp", &oPixels}, {"exit.bmp", &exitPixels}};
   for (const auto& [name, pixels] : files) {
-    *pixels = decodePicture(assetsDir + "/" + name, width, height);
+    *pixels = decodePicture(assetsDir + "/" + name);
     if (pixels->empty()) {
       std::fprintf(stderr, "inarow_bench: cannot read the picture %s/%s\n", assetsDir.c_str(), name);
       return false;
@@ -245,7 +232,7 @@ bool setUpBench(const std::string& assetsDir) {
 
 void startScene(const Scene& scene, Form form) {
   scene.setUp();
-  std::memset(pages, 0, sizeof pages);
+  std::memset(pages, 0, 2 * pageBytes);
   drawFrame(scene, form);
 }
 

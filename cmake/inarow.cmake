@@ -24,11 +24,13 @@ function(inarow_executable name)
 endfunction()
 
 # inarow_test(NAME SOURCES... LIBS...): one GoogleTest executable on the sim backend,
-# registered with CTest. Tests run with a simulation root of their own (tests/support).
+# registered with CTest, built into tests/ of the build tree whichever folder declares it. Tests
+# run with a simulation root of their own (tests/support).
 function(inarow_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   inarow_executable(${name} BACKEND sim SOURCES ${ARG_SOURCES}
     LIBS ${ARG_LIBS} inarow_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "INAROW_SOURCE_DIR=${PROJECT_SOURCE_DIR};INAROW_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endfunction()

@@ -51,7 +51,6 @@ void useFuzzPage(uint16_t (&page)[width * height]) {
   fbFixInfo.line_length = 2 * width;
   fbMemory = reinterpret_cast<uint8_t*>(page);
   fbMemoryLength = sizeof page;
-  doubleBuffering = false;
   virtualWidth = 400;
   virtualHeight = 256;
 }

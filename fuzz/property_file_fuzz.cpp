@@ -3,6 +3,7 @@
 // read as comments).
 #include "config/catalogue.h"
 #include "config/properties.h"
+#include "config/properties_internal.h"
 #include "config/property_file.h"
 #include "fuzz_root.h"
 

@@ -1,4 +1,5 @@
 #include "config/properties.h"
+#include "config/properties_internal.h"
 
 #include "config/property_file.h"
 #include "device/log.h"
@@ -116,4 +117,13 @@ void setProperty(const char* key, const char* value) {
 void setNumberProperty(const char* key, double value) {
   const std::string text = numberText(value);
   setProperty(key, text.c_str());
+}
+
+void loadPropertyFile(PropertyKind kind) { readPropertyFile(kind, propertyTableOf(kind)); }
+
+void savePropertyFiles() {
+  for (PropertyKind kind : {PropertyKind::Environment, PropertyKind::User}) {
+    bool& modified = modifiedFlagOf(kind);
+    if (modified && writePropertyFile(kind, propertyTableOf(kind))) modified = false;
+  }
 }

@@ -3,18 +3,7 @@
 // 'P' user properties (properties.txt). A kind's file is loaded by its first lookup.
 #pragma once
 
-#include <map>
-#include <string>
-
-enum class PropertyKind { Environment, User };
-
-// Keys ordered byte-wise as unsigned bytes, the shorter first on a common prefix.
-using PropertyTable = std::map<std::string, std::string>;
-
-extern PropertyTable* environmentProperties;  // created by createPropertyTables
-extern PropertyTable* userProperties;
-extern bool environmentModified;  // set by every setProperty of the kind, cleared by a save
-extern bool userModified;
+#include "config/property_table.h"
 
 // Creates both tables empty, unless they exist, and registers their destruction at process exit.
 void createPropertyTables();
@@ -32,7 +21,12 @@ void setNumberProperty(const char* key, double value);
 // held to the range of int as the 32-bit device's long holds it, so that host and device agree.
 int leadingNumber(const char* text);
 
-// The table and the modified flag of a kind, for the file reader and writer; creates the tables
-// when they do not exist yet.
+// The table and the modified flag of a kind; creates the tables when they do not exist yet.
 PropertyTable& propertyTableOf(PropertyKind kind);
 bool& modifiedFlagOf(PropertyKind kind);
+
+// Adds the entries of the kind's file to the kind's table; a missing or unreadable file adds none.
+void loadPropertyFile(PropertyKind kind);
+// Writes the file of each kind whose modified flag is set, environment.txt first, and clears
+// that flag. A file that cannot be written whole keeps its old contents and its flag.
+void savePropertyFiles();

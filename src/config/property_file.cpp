@@ -136,7 +136,7 @@ std::string formatPropertyFile(PropertyKind kind, const PropertyTable& table) {
 
 // A missing file is the usual case and goes unmentioned; one that is there but cannot be read
 // as settings is worth a line.
-void loadPropertyFile(PropertyKind kind) {
+void readPropertyFile(PropertyKind kind, PropertyTable& table) {
   char name[sizeof scratchText];
   OpenedFile file;
   const FileFault fault = openDataFileToRead(propertyFileName(kind), name, maxPropertyFileLength, file);
@@ -146,13 +146,9 @@ void loadPropertyFile(PropertyKind kind) {
   }
   const std::string text = readWholeLines(file);
   platformClose(file.fd);
-  parsePropertyText(text, propertyTableOf(kind));
+  parsePropertyText(text, table);
 }
 
-void savePropertyFiles() {
-  for (PropertyKind kind : {PropertyKind::Environment, PropertyKind::User}) {
-    bool& modified = modifiedFlagOf(kind);
-    if (modified && replaceFile(propertyFilePath(kind), formatPropertyFile(kind, propertyTableOf(kind))))
-      modified = false;
-  }
+bool writePropertyFile(PropertyKind kind, const PropertyTable& table) {
+  return replaceFile(propertyFilePath(kind), formatPropertyFile(kind, table));
 }

@@ -3,16 +3,16 @@
 // '!' in the first byte, and a header of comment lines at the top of each written file.
 #pragma once
 
-#include "config/properties.h"
+#include "config/property_table.h"
 
 #include <string>
 #include <string_view>
 
-// Adds the entries of the kind's file to the kind's table; a missing or unreadable file adds none.
-void loadPropertyFile(PropertyKind kind);
-// Writes the file of each kind whose modified flag is set, environment.txt first, and clears
-// that flag. A file that cannot be written whole keeps its old contents and its flag.
-void savePropertyFiles();
+// Adds the entries of the kind's file to table; a missing or unreadable file adds none.
+void readPropertyFile(PropertyKind kind, PropertyTable& table);
+// Replaces the kind's file by the table's entries; false, with the old file kept, when the new
+// one cannot be written whole.
+bool writePropertyFile(PropertyKind kind, const PropertyTable& table);
 
 // One line without its line feed; false for a comment and for a line without '=' or ':'.
 bool parsePropertyLine(std::string_view line, std::string& key, std::string& value);

@@ -1,4 +1,5 @@
 #include "device/log.h"
+#include "device/log_internal.h"
 
 #include "device/data_file.h"
 #include "platform/platform.h"

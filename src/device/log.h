@@ -17,10 +17,6 @@ __attribute__((format(printf, 1, 2))) void logFormatted(const char* format, ...)
 int32_t clockMs();
 int32_t millisecondsOf(int64_t seconds, int64_t microseconds);  // the arithmetic of clockMs
 
-extern char pmBuffer[4096];  // collected elapsed-time lines
-extern int pmLength;         // bytes in pmBuffer
-extern int32_t pmReference;  // clockMs of the last pmStart
-
 void pmStart();
 void pmStep(const char* label);
 void pmFlush();

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-extern int watchdogDevice;    // descriptor of "/dev/watchdog"; 32000 until the first open attempt
 extern int32_t watchdogTime;  // clockMs of the last due feedWatchdog; set at start-up
 
 // Detaches from the terminal and session. Returns only in the detached process (normally 2), or

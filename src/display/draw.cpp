@@ -1,5 +1,6 @@
 #include "display/draw.h"
 
+#include "display/drawing_forms.h"
 #include "display/framebuffer.h"
 
 #include <algorithm>
@@ -8,51 +9,29 @@
 #include <cstdlib>
 #include <cstring>
 
-bool referenceDrawing = false;
-
 namespace {
 
-// The framebuffer opens 16- and 32-bit pages only.
-bool isTrueColour() { return fbVarInfo.bits_per_pixel == 32; }
+bool referenceDrawing = false;  // the per-pixel forms for every shape, for the differential tests
 
-int bytesPerPixel() { return isTrueColour() ? 4 : 2; }
-
-uint8_t* pixelAddress(int x, int y) {
-  const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(y) + drawRowOffset();
-  const std::ptrdiff_t column = x + static_cast<std::ptrdiff_t>(fbVarInfo.xoffset);
-  return fbMemory + row * static_cast<std::ptrdiff_t>(fbFixInfo.line_length) + column * bytesPerPixel();
+uint8_t* pixelAddress(const Page& page, int x, int y) {
+  return page.base + static_cast<std::ptrdiff_t>(y) * page.stride +
+         static_cast<std::ptrdiff_t>(x) * bytesPerPixel(page.format);
 }
 
-int panelWidth() { return static_cast<int>(fbVarInfo.xres); }
-int panelHeight() { return static_cast<int>(fbVarInfo.yres); }
+int panelWidth() { return drawingPage().width; }
+int panelHeight() { return drawingPage().height; }
 
 // Column 0 and row 0 are never written.
-bool isDrawable(int x, int y) { return fbMemory && x > 0 && y > 0 && x < panelWidth() && y < panelHeight(); }
-
-void writeColour(uint8_t* pixel, int red, int green, int blue) {
-  if (isTrueColour()) {
-    pixel[0] = static_cast<uint8_t>(blue);
-    pixel[1] = static_cast<uint8_t>(green);
-    pixel[2] = static_cast<uint8_t>(red);
-    pixel[3] = 0;
-    return;
-  }
-  const uint16_t word = packRgb565(red, green, blue);
-  pixel[0] = static_cast<uint8_t>(word & 0xFF);
-  pixel[1] = static_cast<uint8_t>(word >> 8);
-}
-
-Rgb readColour(const uint8_t* pixel) {
-  if (isTrueColour()) return Rgb{pixel[2], pixel[1], pixel[0]};
-  return expandRgb565(static_cast<uint16_t>(pixel[0] | pixel[1] << 8));
+bool isDrawable(const Page& page, int x, int y) {
+  return page.base && x > 0 && y > 0 && x < page.width && y < page.height;
 }
 
 // Each product is divided on its own before the two are added.
 int blend(int colour, int old, int alpha) { return alpha * colour / 255 + (255 - alpha) * old / 255; }
 
-void blendColour(uint8_t* pixel, int red, int green, int blue, int alpha) {
-  const Rgb old = readColour(pixel);
-  writeColour(pixel, blend(red, old.red, alpha), blend(green, old.green, alpha), blend(blue, old.blue, alpha));
+void blendColour(PixelFormat format, uint8_t* pixel, int red, int green, int blue, int alpha) {
+  const Rgb old = loadColour(format, pixel);
+  storeColour(format, pixel, blend(red, old.red, alpha), blend(green, old.green, alpha), blend(blue, old.blue, alpha));
 }
 
 Rgb lighter(int red, int green, int blue) {
@@ -63,7 +42,10 @@ Rgb darker(int red, int green, int blue) {
   return Rgb{std::max(red - 20, 0), std::max(green - 20, 0), std::max(blue - 20, 0)};
 }
 
-Point toPhysical(int x, int y) { return mapToPhysical(x, y, virtualWidth, virtualHeight, panelWidth(), panelHeight()); }
+Point toPhysical(int x, int y) {
+  const Page page = drawingPage();
+  return mapToPhysical(x, y, virtualWidth, virtualHeight, page.width, page.height);
+}
 
 void drawRun(double x0, double y0, double x1, double y1, const Rgb& colour, int alpha) {
   drawScreenLine(x0, y0, x1, y1, colour.red, colour.green, colour.blue, 1.0, alpha);
@@ -180,39 +162,41 @@ void writeOpaqueRect(uint8_t* first, std::ptrdiff_t pitch, int columns, int rows
 
 // Pixel by pixel: translucent colours, and pages whose pixels do not start at whole multiples of
 // their size.
-void writeEachPixel(uint8_t* first, std::ptrdiff_t pitch, int columns, int rows, int red, int green, int blue,
-                    int alpha) {
-  const int bytes = bytesPerPixel();
+void writeEachPixel(PixelFormat format, uint8_t* first, std::ptrdiff_t pitch, int columns, int rows, int red, int green,
+                    int blue, int alpha) {
+  const int bytes = bytesPerPixel(format);
   for (int r = 0; r < rows; ++r, first += pitch)
     for (int c = 0; c < columns; ++c) {
       if (alpha >= 255)
-        writeColour(first + c * bytes, red, green, blue);
+        storeColour(format, first + c * bytes, red, green, blue);
       else
-        blendColour(first + c * bytes, red, green, blue, alpha);
+        blendColour(format, first + c * bytes, red, green, blue, alpha);
     }
 }
 
 // Every pixel of columns x rows that putPixel would draw, each written once.
 void writeRect(Span columns, Span rows, int red, int green, int blue, int alpha) {
-  if (alpha <= 0 || !fbMemory) return;
-  columns = clipped(columns, panelWidth());
-  rows = clipped(rows, panelHeight());
+  if (alpha <= 0) return;
+  const Page page = drawingPage();
+  if (!page.base) return;
+  columns = clipped(columns, page.width);
+  rows = clipped(rows, page.height);
   if (columns.last < columns.first || rows.last < rows.first) return;
-  uint8_t* first = pixelAddress(columns.first, rows.first);
-  const std::ptrdiff_t pitch = static_cast<std::ptrdiff_t>(fbFixInfo.line_length);
+  uint8_t* first = pixelAddress(page, columns.first, rows.first);
+  const std::ptrdiff_t pitch = page.stride;
   const int width = columns.last - columns.first + 1;
   const int height = rows.last - rows.first + 1;
-  const int bytes = bytesPerPixel();
+  const int bytes = bytesPerPixel(page.format);
   if (alpha < 255 || reinterpret_cast<uintptr_t>(first) % bytes != 0 || pitch % bytes != 0) {
-    writeEachPixel(first, pitch, width, height, red, green, blue, alpha);
+    writeEachPixel(page.format, first, pitch, width, height, red, green, blue, alpha);
     return;
   }
   uint8_t pixel[4];
-  writeColour(pixel, red, green, blue);
-  if (bytes == 4)
-    writeOpaqueRect<4>(first, pitch, width, height, pixel);
-  else
-    writeOpaqueRect<2>(first, pitch, width, height, pixel);
+  storeColour(page.format, pixel, red, green, blue);
+  switch (page.format) {
+    case PixelFormat::Rgb565: writeOpaqueRect<2>(first, pitch, width, height, pixel); return;
+    case PixelFormat::Xrgb8888: writeOpaqueRect<4>(first, pitch, width, height, pixel); return;
+  }
 }
 
 // Beyond this the walks are left to the per-pixel form; no panel comes near it.
@@ -278,18 +262,23 @@ bool drawStraightLine(double x0, double y0, double x1, double y1, int red, int g
 
 }  // namespace
 
+void useReferenceDrawing(bool on) { referenceDrawing = on; }
+
 void putPixel(int x, int y, int red, int green, int blue, int alpha) {
-  if (alpha <= 0 || !isDrawable(x, y)) return;
-  uint8_t* pixel = pixelAddress(x, y);
+  if (alpha <= 0) return;
+  const Page page = drawingPage();
+  if (!isDrawable(page, x, y)) return;
+  uint8_t* pixel = pixelAddress(page, x, y);
   if (alpha >= 255)
-    writeColour(pixel, red, green, blue);
+    storeColour(page.format, pixel, red, green, blue);
   else
-    blendColour(pixel, red, green, blue, alpha);
+    blendColour(page.format, pixel, red, green, blue, alpha);
 }
 
 Rgb readPixel(int x, int y) {
-  if (!fbMemory) return Rgb{0, 0, 0};
-  return readColour(pixelAddress(x, y));
+  const Page page = drawingPage();
+  if (!page.base) return Rgb{0, 0, 0};
+  return loadColour(page.format, pixelAddress(page, x, y));
 }
 
 void drawScreenLine(double x0, double y0, double x1, double y1, int red, int green, int blue, double width, int alpha) {

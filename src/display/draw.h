@@ -4,28 +4,10 @@
 // Colours are red, green and blue of 0-255 with an alpha: 255 or more opaque, 0 or less nothing.
 #pragma once
 
-#include <cstdint>
-
-struct Rgb {
-  int red;
-  int green;
-  int blue;
-};
-
-// RGB565: the top 5, 6 and 5 bits of the components.
-inline uint16_t packRgb565(int red, int green, int blue) {
-  // Unsigned shifts keep the bits of out-of-range components without undefined behaviour.
-  return static_cast<uint16_t>(((static_cast<unsigned>(red) << 8) & 0xF800u) |
-                               ((static_cast<unsigned>(green) << 3) & 0x07E0u) | ((blue & 0xFFu) >> 3));
-}
-
-// Back to 8-bit components, the low bits zero.
-inline Rgb expandRgb565(uint16_t word) { return Rgb{(word >> 8) & 0xF8, (word >> 3) & 0xFC, (word << 3) & 0xF8}; }
+#include "display/pixel_format.h"
 
 // Shapes are drawn as whole rows of the page wherever that leaves the same bytes as drawing them
-// pixel by pixel in double precision; with this set, every shape is drawn the per-pixel way, the
-// form the fast one is checked against.
-extern bool referenceDrawing;  // false: the fast forms; true: every pixel through putPixel
+// pixel by pixel in double precision (display/drawing_forms.h).
 
 void putPixel(int x, int y, int red, int green, int blue, int alpha);
 Rgb readPixel(int x, int y);  // no clipping

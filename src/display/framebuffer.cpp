@@ -1,4 +1,5 @@
 #include "display/framebuffer.h"
+#include "display/framebuffer_internal.h"
 
 #include "config/catalogue.h"
 #include "device/log.h"
@@ -39,8 +40,8 @@ void ensureTwoPages() {
   doubleBuffering = false;
 }
 
-uint32_t mappingLength() {
-  const uint32_t pixels = fbVarInfo.xres_virtual * fbVarInfo.yres_virtual * (fbVarInfo.bits_per_pixel / 8);
+uint32_t mappingLength(PixelFormat format) {
+  const uint32_t pixels = fbVarInfo.xres_virtual * fbVarInfo.yres_virtual * bytesPerPixel(format);
   const uint32_t rows = fbFixInfo.line_length * fbVarInfo.yres_virtual;
   return rows > pixels ? rows : pixels;  // every row the drawing addresses lies inside the mapping
 }
@@ -64,13 +65,14 @@ bool openFramebuffer(bool withDoubleBuffering) {
   }
   rotate90 = readRotate90Setting(fbVarInfo.xres, fbVarInfo.yres);
   readVirtualScreenSettings(virtualWidth, virtualHeight);
-  if (fbVarInfo.bits_per_pixel != 16 && fbVarInfo.bits_per_pixel != 32) {
+  PixelFormat format;
+  if (!pixelFormatOfDepth(static_cast<int>(fbVarInfo.bits_per_pixel), format)) {
     logFormatted("Framebuffer depth of %u bits is not supported, use 16 or 32.", fbVarInfo.bits_per_pixel);
     abandonDevice();
     return false;
   }
   ensureTwoPages();
-  fbMemoryLength = mappingLength();
+  fbMemoryLength = mappingLength(format);
   void* memory = mmap(nullptr, fbMemoryLength, PROT_READ | PROT_WRITE, MAP_SHARED, fbDevice, 0);
   if (memory == MAP_FAILED) {
     logMessage("Error mapping framebuffer memory.");
@@ -138,4 +140,34 @@ int drawRowOffset() {
     row = static_cast<int>(fbVarInfo.yoffset);
   const uint64_t pageEnd = (static_cast<uint64_t>(row) + fbVarInfo.yres) * fbFixInfo.line_length;
   return pageEnd <= fbMemoryLength ? row : 0;
+}
+
+namespace {
+
+Page pageOfPanel(uint8_t* base, std::ptrdiff_t stride) {
+  Page page{nullptr, stride, static_cast<int>(fbVarInfo.xres), static_cast<int>(fbVarInfo.yres), PixelFormat::Rgb565};
+  if (base && pixelFormatOfDepth(static_cast<int>(fbVarInfo.bits_per_pixel), page.format)) page.base = base;
+  return page;
+}
+
+}  // namespace
+
+Page drawingPage() {
+  if (!fbMemory) return pageOfPanel(nullptr, 0);
+  const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(fbFixInfo.line_length);
+  Page page = pageOfPanel(fbMemory, stride);
+  if (page.base)
+    page.base += drawRowOffset() * stride + static_cast<std::ptrdiff_t>(fbVarInfo.xoffset) * bytesPerPixel(page.format);
+  return page;
+}
+
+Page packedPage(uint8_t* memory) {
+  PixelFormat format;
+  if (!pixelFormatOfDepth(static_cast<int>(fbVarInfo.bits_per_pixel), format)) return pageOfPanel(nullptr, 0);
+  const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(fbVarInfo.xres) * bytesPerPixel(format);
+  const int row = drawRowOffset();
+  if ((static_cast<int64_t>(row) + fbVarInfo.yres) * stride > fbMemoryLength) return pageOfPanel(nullptr, stride);
+  Page page = pageOfPanel(memory, stride);
+  if (page.base) page.base += row * stride;
+  return page;
 }

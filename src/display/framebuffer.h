@@ -6,16 +6,16 @@
 // openFramebuffer reads its settings through the catalogue, whose defaultRotate90 and
 // virtualScreenSize the simulator shares to shape its window the same way.
 #include "config/catalogue.h"
+#include "display/pixel_format.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <linux/fb.h>
 
-extern int fbDevice;                 // descriptor of "/dev/fb"; -1 while closed
 extern fb_fix_screeninfo fbFixInfo;  // only line_length is used
 extern fb_var_screeninfo fbVarInfo;  // xres, yres, the virtual size, the pan offset, bits_per_pixel
 extern uint8_t* fbMemory;            // the mapped framebuffer memory
 extern uint32_t fbMemoryLength;      // bytes mapped at fbMemory
-extern bool doubleBuffering;         // as given to the last openFramebuffer
 extern bool rotate90;                // virtual screen shown a quarter turn clockwise; set by openFramebuffer
 extern bool rotate180;               // picture shown a half turn; set at start-up from "P_ROT180"
 extern int virtualWidth;             // size of the virtual screen, 400 x 256 by default
@@ -36,3 +36,20 @@ Point mapToVirtual(int x, int y, int physicalW, int physicalH, int virtualW, int
 
 // First physical row of the page that drawing writes to.
 int drawRowOffset();
+
+// A page as the drawing sees it: width x height panel pixels of one format, pixel (x, y) at
+// base + y * stride + x * bytesPerPixel(format). base is null when there is nothing to draw on.
+struct Page {
+  uint8_t* base;
+  std::ptrdiff_t stride;  // bytes from one row to the next
+  int width;
+  int height;
+  PixelFormat format;
+};
+
+// The page that drawing writes to, derived from the variables above at each call: the rows of
+// drawRowOffset, line_length apart, from the pan offset xoffset on.
+Page drawingPage();
+// The same page in memory laid out like fbMemory but with rows of exactly xres pixels and no pan
+// offset, where the pictures are drawn; base null when that page would end past fbMemoryLength.
+Page packedPage(uint8_t* memory);

@@ -1,4 +1,5 @@
 #include "display/text.h"
+#include "display/text_internal.h"
 
 #include "device/data_file.h"
 #include "device/log.h"
@@ -90,12 +91,15 @@ StringBox measure(const GlyphEntry* glyphs, int count) {
   return box;
 }
 
-// With a quarter turn the frame is the panel turned: yres wide and xres high.
-int frameWidth() { return static_cast<int>(rotate90 ? fbVarInfo.yres : fbVarInfo.xres); }
-int frameHeight() { return static_cast<int>(rotate90 ? fbVarInfo.xres : fbVarInfo.yres); }
+int panelWidth() { return drawingPage().width; }
+int panelHeight() { return drawingPage().height; }
+
+// With a quarter turn the frame is the panel turned: as wide as the panel is high.
+int frameWidth() { return rotate90 ? panelHeight() : panelWidth(); }
+int frameHeight() { return rotate90 ? panelWidth() : panelHeight(); }
 
 Point boxCornerToFrame(int x, int y) {
-  if (rotate90) return Point{y, static_cast<int>(fbVarInfo.xres) - 1 - x};
+  if (rotate90) return Point{y, panelWidth() - 1 - x};
   return Point{x, y};
 }
 
@@ -105,7 +109,7 @@ Point frameToDisplay(int x, int y) {
     x = frameWidth() - 1 - x;
     y = frameHeight() - 1 - y;
   }
-  if (rotate90) return Point{static_cast<int>(fbVarInfo.xres) - 1 - y, x};
+  if (rotate90) return Point{panelWidth() - 1 - y, x};
   return Point{x, y};
 }
 

@@ -19,9 +19,6 @@ enum TextAlign {
   TextAlignRight = 8,   // string box ends at the box's right edge
 };
 
-extern std::string currentFontName;  // name of the font file last requested; starts empty
-extern FT_Face fontFace;             // face of the font in use; null until a face has opened
-
 // (x1, y1) top-left and (x2, y2) bottom-right corner of the box in panel pixels. Each byte of text
 // is one character code; at most 70 glyphs are drawn. fontName is a file of the data directory,
 // size the em in pixels. The outline is drawn unless one of its components is -1.

@@ -1,4 +1,5 @@
 #include "game/board.h"
+#include "game/board_internal.h"
 
 #include <climits>
 #include <cstdint>
@@ -27,11 +28,11 @@ constexpr Direction lineDirections[] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
 
 int cellCount() { return cellsAcross * cellsDown; }
 
-bool isMark(CellState s) { return s == X || s == O; }
+bool isMark(CellState s) { return s == CellState::X || s == CellState::O; }
 
-CellState markOf(int player) { return player == 0 ? X : O; }
+CellState markOf(int player) { return player == 0 ? CellState::X : CellState::O; }
 
-CellState previewOf(int player) { return player == 0 ? PreviewX : PreviewO; }
+CellState previewOf(int player) { return player == 0 ? CellState::PreviewX : CellState::PreviewO; }
 
 void releaseBoard() {
   delete[] board;
@@ -74,7 +75,7 @@ int hitCell(int x, int y) {
 
 bool removePreview() {
   if (previewCell == -1) return false;
-  board[previewCell] = Empty;
+  board[previewCell] = CellState::Empty;
   previewCell = -1;
   return true;
 }
@@ -99,7 +100,7 @@ bool placeMark(int cell) {
 // The next game begins with whoever's turn followed the last placed mark.
 bool startNextGame() {
   const int count = cellCount();
-  for (int i = 0; i < count; ++i) board[i] = Empty;
+  for (int i = 0; i < count; ++i) board[i] = CellState::Empty;
   previewCell = -1;
   gameOver = false;
   return true;
@@ -123,7 +124,7 @@ int runLength(int x, int y, Direction d) {
 void restoreLine(int x, int y, Direction d) {
   for (int m = 0; m < neededToWin; ++m) {
     CellState& cell = board[x + y * cellsAcross];
-    cell = static_cast<CellState>(cell - 2);
+    cell = static_cast<CellState>(static_cast<int>(cell) - 2);
     x += d.dx;
     y += d.dy;
   }
@@ -147,7 +148,7 @@ bool markWinningLine() {
 bool boardIsFull() {
   const int count = cellCount();
   for (int i = 0; i < count; ++i) {
-    if (board[i] == Empty) return false;
+    if (board[i] == CellState::Empty) return false;
   }
   return true;
 }
@@ -190,11 +191,11 @@ void dimBoard() {
   const int count = cellCount();
   for (int i = 0; i < count; ++i) {
     switch (board[i]) {
-      case PreviewX:
-      case PreviewO: board[i] = Empty; break;
-      case X: board[i] = PreviewX; break;
-      case O: board[i] = PreviewO; break;
-      case Empty: break;
+      case CellState::PreviewX:
+      case CellState::PreviewO: board[i] = CellState::Empty; break;
+      case CellState::X: board[i] = CellState::PreviewX; break;
+      case CellState::O: board[i] = CellState::PreviewO; break;
+      case CellState::Empty: break;
     }
   }
 }

@@ -5,7 +5,7 @@
 
 // Stored as an int: the drawing shows O for (s - 1) % 2 == 1 and half size for s > 2, and the
 // win check turns a dimmed mark back by subtracting 2.
-enum CellState : int {
+enum class CellState : int {
   Empty = 0,
   X = 1,
   O = 2,
@@ -28,9 +28,7 @@ extern bool gravity;     // marks drop to the lowest free cell of the tapped col
 
 extern CellState* board;     // cell (x, y) at x + y * cellsAcross
 extern CellRect* cellRects;  // hit rectangle of each cell, same index as board
-extern int previewCell;      // index of the cell showing the preview, -1 for none
 extern int currentPlayer;    // 0 is X, 1 is O
-extern bool gameOver;        // ended by a win or a full board; the next release restarts
 
 // Allocates board (all Empty) and cellRects (all zero) for cellsAcross x cellsDown cells,
 // releasing earlier ones. Returns false, with both left null, when the size is not playable.

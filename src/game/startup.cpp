@@ -1,4 +1,5 @@
 #include "game/startup.h"
+#include "game/startup_internal.h"
 
 #include "config/catalogue.h"
 #include "config/properties.h"
@@ -8,14 +9,10 @@
 #include "display/image.h"
 #include "game/board.h"
 #include "game/layout.h"
+#include "game/main_loop.h"
+#include "game/screen.h"
 #include "input/touch.h"
 
-#include <unistd.h>
-
-bool needsRedraw = true;
-bool exitTapped = false;
-int tapX = 0;
-int tapY = 0;
 NavigationSession* navigationSession = nullptr;
 
 namespace {
@@ -67,21 +64,6 @@ bool prepareBoard() {
   return false;
 }
 
-void runMainLoop() {
-  for (;;) {
-    if (readTouch()) {
-      processSample();
-      continue;
-    }
-    if (needsRedraw) {
-      redrawScreen();
-      needsRedraw = false;
-    }
-    usleep(150000);
-    if (exitTapped) return;
-  }
-}
-
 }  // namespace
 
 void initialiseProcess() {
@@ -107,25 +89,6 @@ void parseArguments(int argc, char** argv) {
   if (cellsAcross < 1 || cellsDown < 1) refuseBoard("has no cells");
 }
 
-void mapTapToVirtual() {
-  const double across = rotate90 ? fbVarInfo.yres : fbVarInfo.xres;
-  const double down = rotate90 ? fbVarInfo.xres : fbVarInfo.yres;
-  tapX = static_cast<int>((touchSample.x + 0.5) * virtualWidth / across);
-  tapY = static_cast<int>((touchSample.y + 0.5) * virtualHeight / down);
-  if (rotate180) {
-    tapX = virtualWidth - tapX - 1;
-    tapY = virtualHeight - tapY - 1;
-  }
-}
-
-void processSample() {
-  mapTapToVirtual();
-  const bool pressed = touchSample.pressure > 127;
-  exitTapped =
-      !pressed && tapX >= exitRect.left && tapX <= exitRect.right && tapY >= exitRect.top && tapY <= exitRect.bottom;
-  if (applyTouch(tapX, tapY, pressed)) needsRedraw = true;
-}
-
 int runGame(int argc, char** argv) {
   parseArguments(argc, argv);
   if (!openFramebuffer(true)) return 0;
@@ -134,8 +97,6 @@ int runGame(int argc, char** argv) {
   if (!prepareBoard()) return -1;
   layoutBoard();
   resetGame();
-  needsRedraw = true;
-  exitTapped = false;
   runMainLoop();
   return 0;
 }

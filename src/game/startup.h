@@ -1,15 +1,8 @@
-// The program's spine: the start-up that runs before main, the arguments, the opening of the
-// display and the touch screen, the pictures, and the single main loop that polls the touch
-// screen, hands each sample to the rules and redraws when something changed.
+// The program's start: what runs before main, the arguments, the opening of the display and the
+// touch screen, the pictures and the board, then the main loop (game/main_loop.h).
 #pragma once
 
 #include "platform/navigation_session.h"
-
-extern bool needsRedraw;  // the screen must be drawn before the next sleep
-extern bool exitTapped;   // the last sample was a release on the exit picture
-extern int tapX;          // the last sample on the virtual screen
-extern int tapY;
-extern NavigationSession* navigationSession;  // created at start-up, never used
 
 // Everything that runs before main, in its fixed order.
 void initialiseProcess();
@@ -19,9 +12,3 @@ int runGame(int argc, char** argv);
 
 // The board parameters from the command line; logs and falls back to 3 x 3 when they are wrong.
 void parseArguments(int argc, char** argv);
-
-// touchSample mapped to the virtual screen under both rotation switches, into tapX and tapY.
-void mapTapToVirtual();
-
-// One touch sample: its point, the exit test and the rules.
-void processSample();

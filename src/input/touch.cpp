@@ -1,4 +1,5 @@
 #include "input/touch.h"
+#include "input/touch_internal.h"
 
 #include "device/data_file.h"
 #include "device/log.h"
@@ -26,6 +27,38 @@ bool readRecord(uint8_t* record, size_t recordSize) {
   return read(touchDevice, record, recordSize) == static_cast<ssize_t>(recordSize);
 }
 
+// The event driver reports an axis only when its reading changed: a tap in the same column as the
+// last one brings no ABS_X, a tap on the same point no position at all. Its readings are kept, so
+// that at the end of a report an axis the pen-down left unknown takes the reading the driver
+// still holds.
+const uint16_t eventSync = 0;   // EV_SYN
+const uint16_t syncReport = 0;  // SYN_REPORT: the end of one report
+struct DriverReadings {
+  int32_t rawX, rawY;
+  bool haveX, haveY;
+} driverReadings;
+
+void keepDriverReading(const InputEventRecord& event) {
+  if (event.type != eventAbsolute) return;
+  if (event.code == absoluteX) {
+    driverReadings.rawX = event.value;
+    driverReadings.haveX = true;
+  } else if (event.code == absoluteY) {
+    driverReadings.rawY = event.value;
+    driverReadings.haveY = true;
+  }
+}
+
+bool completeFromDriverReadings(const InputEventRecord& event, TouchSpans spans) {
+  if (event.type != eventSync || event.code != syncReport || touchSample.pressure != 255) return false;
+  if (touchSample.x != -1 && touchSample.y != -1) return false;
+  if (touchSample.x == -1 && driverReadings.haveX)
+    touchSample.x = calibrateAxis(driverReadings.rawX, touchCalibration.rawX0, touchCalibration.rawX1, spans.x);
+  if (touchSample.y == -1 && driverReadings.haveY)
+    touchSample.y = calibrateAxis(driverReadings.rawY, touchCalibration.rawY0, touchCalibration.rawY1, spans.y);
+  return touchSample.x != -1 && touchSample.y != -1;
+}
+
 // Only the first 16 bytes count; the file is opened like the data files, so that nothing put in
 // its place can hang the start-up.
 bool readCalibrationFile() {
@@ -40,6 +73,7 @@ bool readCalibrationFile() {
 void useDevice(int descriptor, bool eventDevice) {
   touchDevice = descriptor;
   touchIsEventDevice = eventDevice;
+  driverReadings = {};
 }
 
 bool readCharacterDevice() {
@@ -53,7 +87,10 @@ bool readEventDevice() {
   uint8_t record[sizeof(InputEventRecord)];
   while (readRecord(record, sizeof record)) {
     const TouchSpans spans = touchSpans(fbVarInfo.xres, fbVarInfo.yres, rotate90);
-    if (applyInputEvent(decodeInputEvent(record), touchCalibration, spans, touchSample)) return true;
+    const InputEventRecord event = decodeInputEvent(record);
+    keepDriverReading(event);
+    if (applyInputEvent(event, touchCalibration, spans, touchSample)) return true;
+    if (completeFromDriverReadings(event, spans)) return true;
   }
   return false;
 }

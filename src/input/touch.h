@@ -40,12 +40,7 @@ constexpr uint16_t absoluteX = 0;      // ABS_X
 constexpr uint16_t absoluteY = 1;      // ABS_Y
 constexpr uint16_t buttonTouch = 330;  // BTN_TOUCH
 
-extern int touchDevice;                    // descriptor of the open touch device; -1 while closed
-extern bool touchIsEventDevice;            // the open device is "/dev/input/event0", not "/dev/ts"
-extern TouchCalibration touchCalibration;  // read from the calibration file with the event device
-extern TouchSample touchSample;            // the current sample, read directly after readTouch
-extern int touchVirtualX;                  // result of the last mapTouchToVirtual
-extern int touchVirtualY;                  // nothing in the game reads either
+extern TouchSample touchSample;  // the current sample, read directly after readTouch
 
 bool openTouch();  // true when a device is open afterwards
 bool readTouch();  // true when touchSample holds a new sample; never blocks

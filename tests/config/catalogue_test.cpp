@@ -1,6 +1,7 @@
 #include "config/catalogue.h"
 
 #include "config/properties.h"
+#include "config/properties_internal.h"
 
 #include "sim_root.h"
 

@@ -1,4 +1,5 @@
 #include "config/properties.h"
+#include "config/properties_internal.h"
 
 #include "sim_root.h"
 

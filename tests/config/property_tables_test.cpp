@@ -1,5 +1,6 @@
 // Its own executable: the tables must not exist yet when the test begins.
 #include "config/properties.h"
+#include "config/properties_internal.h"
 
 #include "sim_root.h"
 

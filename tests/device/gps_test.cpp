@@ -1,4 +1,5 @@
 #include "device/gps.h"
+#include "device/gps_internal.h"
 
 #include "sim_root.h"
 

@@ -1,10 +1,12 @@
 #include "device/log.h"
+#include "device/log_internal.h"
 
 #include "sim_root.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -120,7 +122,15 @@ TEST_F(LogTest, PmStepCollectsElapsedTimeLines) {
   pmStart();
   pmReference -= 15;
   pmStep("draw");
-  EXPECT_EQ(std::string(pmBuffer, pmLength), "pm: draw -> 15ms\n");
+  // The clock may tick between the start and the step, more often on an emulated core.
+  const std::string line(pmBuffer, pmLength);
+  long elapsed = 0;
+  char end = 0;
+  ASSERT_EQ(std::sscanf(line.c_str(), "pm: draw -> %ldms%c", &elapsed, &end), 2) << line;
+  EXPECT_EQ(end, '\n');
+  EXPECT_GE(elapsed, 15);
+  EXPECT_LT(elapsed, 15 + 1000);
+  EXPECT_EQ(line, "pm: draw -> " + std::to_string(elapsed) + "ms\n");
   EXPECT_FALSE(sim.exists("/mnt/sdcard/Tarnok/Debug.log"));
 }
 

@@ -1,4 +1,5 @@
 #include "device/process.h"
+#include "device/process_internal.h"
 
 #include "device/log.h"
 #include "sim_root.h"

@@ -1,11 +1,12 @@
 // A drawing page in ordinary memory for checking the fast drawing against the per-pixel form:
-// the framebuffer's two pages, rows possibly longer than the panel is wide, noise in every byte
-// and guard bytes around. sameBytes draws once each way from the same noise and compares every
+// the framebuffer's pages (simdev/memory_page.h), rows possibly longer than the panel is wide,
+// noise in every byte and guard bytes around. sameBytes draws once each way from the same noise and compares every
 // byte, guards included.
 #pragma once
 
 #include "display/framebuffer.h"
-#include "display/image.h"
+#include "display/picture_walk.h"
+#include "simdev/memory_page.h"
 
 #include <gtest/gtest.h>
 
@@ -48,11 +49,8 @@ class DiffPage {
 
   // useReference switches the module(s) under test between the per-pixel and the fast form.
   DiffPage(const DiffPanel& panel, std::mt19937& random, std::function<void(bool)> useReference)
-      : panel_(panel), useReference_(std::move(useReference)) {
-    const int bytesPerPixel = panel.bitsPerPixel / 8;
-    const int pages = panel.doubleBuffering ? 2 : 1;
-    const size_t lineLength = static_cast<size_t>(panel.width + panel.extraColumns) * bytesPerPixel;
-    noise_.resize(guard + panel.misalignment + lineLength * panel.height * pages + guard);
+      : panel_(panel), useReference_(std::move(useReference)), page_(memoryPanelOf(panel)) {
+    noise_.resize(page_.guardedLength());
     // xorshift: the noise of a whole page in little time, also in unoptimised builds.
     uint64_t state = (static_cast<uint64_t>(random()) << 32 | random()) | 1;
     for (size_t i = 0; i < noise_.size(); i += 8) {
@@ -61,22 +59,8 @@ class DiffPage {
       state ^= state << 17;
       std::memcpy(noise_.data() + i, &state, std::min<size_t>(8, noise_.size() - i));
     }
-    memory_ = noise_;
-
-    fbVarInfo = {};
-    fbVarInfo.xres = static_cast<uint32_t>(panel.width);
-    fbVarInfo.yres = static_cast<uint32_t>(panel.height);
-    fbVarInfo.xres_virtual = static_cast<uint32_t>(panel.width + panel.extraColumns);
-    fbVarInfo.yres_virtual = static_cast<uint32_t>(panel.height * pages);
-    fbVarInfo.xoffset = static_cast<uint32_t>(panel.xoffset);
-    fbVarInfo.yoffset = panel.showingSecondPage ? static_cast<uint32_t>(panel.height) : 0;
-    fbVarInfo.bits_per_pixel = static_cast<uint32_t>(panel.bitsPerPixel);
-    fbFixInfo = {};
-    fbFixInfo.line_length = static_cast<uint32_t>(lineLength);
-    fbMemory = memory_.data() + guard + panel.misalignment;
-    fbMemoryLength = static_cast<uint32_t>(memory_.size() - 2 * guard - panel.misalignment);
+    restoreNoise();
     blitTarget = fbMemory;
-    doubleBuffering = panel.doubleBuffering;
     rotate90 = panel.rotate90;
     rotate180 = panel.rotate180;
     virtualWidth = panel.virtualWidth;
@@ -85,12 +69,8 @@ class DiffPage {
 
   ~DiffPage() {
     useReference_(false);
-    fbMemory = nullptr;
-    fbMemoryLength = 0;
     blitTarget = nullptr;
-    fbVarInfo = {};
-    fbFixInfo = {};
-    doubleBuffering = rotate90 = rotate180 = false;
+    rotate90 = rotate180 = false;
     virtualWidth = 400;
     virtualHeight = 256;
   }
@@ -101,41 +81,59 @@ class DiffPage {
   // Draws from the noise with the per-pixel form, then again from the noise with the fast form.
   ::testing::AssertionResult sameBytes(const std::function<void()>& draw) {
     const fb_var_screeninfo screen = fbVarInfo;
-    memory_ = noise_;
+    restoreNoise();
     useReference_(true);
     draw();
-    const std::vector<uint8_t> expected = memory_;
+    const std::vector<uint8_t> expected = bytes();
     useReference_(false);
-    memory_ = noise_;
+    restoreNoise();
     fbVarInfo = screen;
     draw();
     fbVarInfo = screen;
-    for (size_t i = 0; i < memory_.size(); ++i)
-      if (memory_[i] != expected[i]) return ::testing::AssertionFailure() << "first difference " << where(i);
+    const std::vector<uint8_t> actual = bytes();
+    for (size_t i = 0; i < actual.size(); ++i)
+      if (actual[i] != expected[i]) return ::testing::AssertionFailure() << "first difference " << where(i);
     return ::testing::AssertionSuccess();
   }
 
   // Whether drawing changed anything at all, so that a case cannot pass by drawing nothing.
-  bool changed() const { return memory_ != noise_; }
+  bool changed() { return bytes() != noise_; }
 
  private:
+  static MemoryPanel memoryPanelOf(const DiffPanel& panel) {
+    MemoryPanel memory;
+    memory.width = panel.width;
+    memory.height = panel.height;
+    memory.bitsPerPixel = panel.bitsPerPixel;
+    memory.pages = panel.doubleBuffering ? 2 : 1;
+    memory.showingSecondPage = panel.showingSecondPage;
+    memory.extraColumns = panel.extraColumns;
+    memory.xoffset = panel.xoffset;
+    memory.misalignment = panel.misalignment;
+    memory.guard = guard;
+    return memory;
+  }
+
+  void restoreNoise() { std::memcpy(page_.guarded(), noise_.data(), noise_.size()); }
+  std::vector<uint8_t> bytes() { return std::vector<uint8_t>(page_.guarded(), page_.guarded() + noise_.size()); }
+
   std::string where(size_t index) const {
     std::ostringstream text;
-    if (index < guard + panel_.misalignment || index >= memory_.size() - guard) {
+    if (index < guard || index >= guard + page_.pagesLength()) {
       text << "in the guard bytes at " << index;
       return text.str();
     }
-    const size_t offset = index - guard - panel_.misalignment;
-    const size_t row = offset / fbFixInfo.line_length;
-    const size_t column = offset % fbFixInfo.line_length / (panel_.bitsPerPixel / 8);
+    const size_t offset = index - guard;
+    const size_t row = offset / page_.lineLength();
+    const size_t column = offset % page_.lineLength() / (panel_.bitsPerPixel / 8);
     text << "at memory row " << row << ", column " << column << " (byte " << offset << ")";
     return text.str();
   }
 
   DiffPanel panel_;
   std::function<void(bool)> useReference_;
+  MemoryPage page_;
   std::vector<uint8_t> noise_;
-  std::vector<uint8_t> memory_;
 };
 
 // The panels the differential tests run on, each with a random page layout and rotation.
@@ -153,7 +151,9 @@ inline DiffPanel randomPanel(std::mt19937& random) {
   }
   panel.doubleBuffering = coin(random);
   panel.showingSecondPage = panel.doubleBuffering && coin(random);
-  panel.rotate90 = panel.height > panel.width ? coin(random) || coin(random) : coin(random) && coin(random);
+  // Mostly turned on a portrait panel, mostly not on a landscape one.
+  const bool firstToss = coin(random);
+  panel.rotate90 = panel.height > panel.width ? firstToss || coin(random) : firstToss && coin(random);
   panel.rotate180 = coin(random);
   static const int virtualSizes[][2] = {{400, 256}, {480, 272}, {320, 240}, {240, 320}, {200, 150}, {640, 480}};
   std::uniform_int_distribution<size_t> size(0, std::size(virtualSizes) - 1);

@@ -1,6 +1,7 @@
 // The fast drawing primitives against the per-pixel form on random shapes, colours, alphas and
 // panels: every byte of the page must come out the same.
 #include "display/draw.h"
+#include "display/drawing_forms.h"
 
 #include "diff_page.h"
 
@@ -12,8 +13,6 @@
 #include <string>
 
 namespace {
-
-void useReferenceDrawing(bool on) { referenceDrawing = on; }
 
 class Shapes {
  public:

@@ -1,6 +1,7 @@
 #include "display/draw.h"
 
 #include "display/framebuffer.h"
+#include "simdev/memory_page.h"
 
 #include <gtest/gtest.h>
 
@@ -14,39 +15,23 @@ namespace {
 
 using Pixels = std::set<std::pair<int, int>>;
 
-// A page in ordinary memory standing in for the mapped framebuffer, so the drawing can be checked
-// byte by byte without a device.
-class MemoryPage {
+// The framebuffer pointed at pages in ordinary memory, with the virtual screen the size of the
+// panel, so the drawing can be checked byte by byte without a device.
+class TestPage {
  public:
-  MemoryPage(int width, int height, int bitsPerPixel, int pages = 1) : bytesPerPixel_(bitsPerPixel / 8) {
-    std::memset(&fbVarInfo, 0, sizeof fbVarInfo);
-    std::memset(&fbFixInfo, 0, sizeof fbFixInfo);
-    fbVarInfo.xres = fbVarInfo.xres_virtual = static_cast<uint32_t>(width);
-    fbVarInfo.yres = static_cast<uint32_t>(height);
-    fbVarInfo.yres_virtual = static_cast<uint32_t>(height * pages);
-    fbVarInfo.bits_per_pixel = static_cast<uint32_t>(bitsPerPixel);
-    fbFixInfo.line_length = static_cast<uint32_t>(width * bytesPerPixel_);
-    memory_.assign(static_cast<size_t>(fbFixInfo.line_length) * height * pages, 0);
-    fbMemory = memory_.data();
-    fbMemoryLength = static_cast<uint32_t>(memory_.size());
-    doubleBuffering = pages == 2;
+  TestPage(int width, int height, int bitsPerPixel, int pages = 1)
+      : page_(MemoryPanel{width, height, bitsPerPixel, pages}), bytesPerPixel_(bitsPerPixel / 8) {
     rotate90 = rotate180 = false;
     virtualWidth = width;
     virtualHeight = height;
   }
-  ~MemoryPage() {
-    fbMemory = nullptr;
-    fbMemoryLength = 0;
-    std::memset(&fbVarInfo, 0, sizeof fbVarInfo);
-    doubleBuffering = rotate90 = rotate180 = false;
+  ~TestPage() {
+    rotate90 = rotate180 = false;
     virtualWidth = 400;
     virtualHeight = 256;
   }
 
-  uint8_t* at(int x, int y, int page = 0) {
-    return memory_.data() + (static_cast<size_t>(page) * fbVarInfo.yres + y) * fbFixInfo.line_length +
-           static_cast<size_t>(x) * bytesPerPixel_;
-  }
+  uint8_t* at(int x, int y, int page = 0) { return page_.at(x, y, page); }
   uint16_t word(int x, int y, int page = 0) {
     const uint8_t* p = at(x, y, page);
     return static_cast<uint16_t>(p[0] | p[1] << 8);
@@ -60,7 +45,7 @@ class MemoryPage {
     const uint8_t* p = at(x, y);
     return std::vector<uint8_t>(p, p + bytesPerPixel_);
   }
-  void fill(uint8_t value) { std::memset(memory_.data(), value, memory_.size()); }
+  void fill(uint8_t value) { std::memset(page_.pages(), value, page_.pagesLength()); }
 
   // Every pixel of page 0 that no longer holds the fill byte.
   Pixels changed(uint8_t fillValue = 0) {
@@ -83,8 +68,8 @@ class MemoryPage {
   }
 
  private:
+  MemoryPage page_;
   int bytesPerPixel_;
-  std::vector<uint8_t> memory_;
 };
 
 Pixels runOf(int x0, int y0, int x1, int y1) {
@@ -103,7 +88,7 @@ TEST(PackingTest, KeepsTheTopBitsOfEachComponent) {
       {0, 0, 255, 0x001F},     {128, 128, 128, 0x8410}, {256 + 8, -1, 7, 0x0FE0},
   };
   for (const auto& c : cases) {
-    MemoryPage page(8, 8, 16);
+    TestPage page(8, 8, 16);
     putPixel(3, 4, c.red, c.green, c.blue, 255);
     EXPECT_EQ(page.word(3, 4), c.word) << c.red << "," << c.green << "," << c.blue;
     EXPECT_EQ(*page.at(3, 4), c.word & 0xFF) << "low byte first";
@@ -128,7 +113,7 @@ TEST(PutPixelTest, BlendsEachProductTruncatedOnItsOwn) {
       {0x1234, 255, 0, 0, 300, 0xF800},      // opaque
   };
   for (const auto& c : cases) {
-    MemoryPage page(8, 8, 16);
+    TestPage page(8, 8, 16);
     page.setWord(2, 2, c.below);
     putPixel(2, 2, c.red, c.green, c.blue, c.alpha);
     EXPECT_EQ(page.word(2, 2), c.word) << "alpha " << c.alpha << " over " << c.below;
@@ -136,14 +121,14 @@ TEST(PutPixelTest, BlendsEachProductTruncatedOnItsOwn) {
 }
 
 TEST(PutPixelTest, NeverWritesColumnZeroOrRowZero) {
-  MemoryPage page(16, 8, 16);
+  TestPage page(16, 8, 16);
   for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 3}, {3, 0}, {-1, 3}, {16, 3}, {3, 8}, {15, 7}, {1, 1}})
     putPixel(x, y, 255, 255, 255, 255);
   EXPECT_EQ(page.changed(), (Pixels{{15, 7}, {1, 1}}));
 }
 
 TEST(PutPixelTest, BlendsWithTheDrawingPageNotThePageOnShow) {
-  MemoryPage page(8, 8, 16, 2);  // page 0 on show, drawing goes to page 1
+  TestPage page(8, 8, 16, 2);  // page 0 on show, drawing goes to page 1
   page.setWord(4, 4, 0xFFFF, 0);
   page.setWord(4, 4, 0x0000, 1);
   putPixel(4, 4, 255, 255, 255, 128);
@@ -157,7 +142,7 @@ TEST(PutPixelTest, BlendsWithTheDrawingPageNotThePageOnShow) {
 }
 
 TEST(PutPixelTest, WritesBlueGreenRedAndZeroOnA32BitPage) {
-  MemoryPage page(8, 8, 32);
+  TestPage page(8, 8, 32);
   page.fill(0xFF);
   putPixel(1, 1, 10, 20, 30, 255);
   EXPECT_EQ(page.bytes(1, 1), (std::vector<uint8_t>{30, 20, 10, 0}));
@@ -174,7 +159,7 @@ TEST(PutPixelTest, WritesBlueGreenRedAndZeroOnA32BitPage) {
 }
 
 TEST(PutPixelTest, AddressHonoursLineLengthAndPanOffset) {
-  MemoryPage page(16, 4, 32);
+  TestPage page(16, 4, 32);
   fbVarInfo.xres = 8;  // a panel half as wide as the driver's virtual screen, panned to its right half
   fbVarInfo.xoffset = 8;
   putPixel(1, 2, 255, 255, 255, 255);
@@ -202,14 +187,14 @@ TEST(DrawScreenLineTest, DrawsExactlyThesePixels) {
       {"width 2 vertical", 10, 10, 10, 12, 2.0, runOf(9, 10, 11, 12)},
   };
   for (const LineCase& c : cases) {
-    MemoryPage page(32, 32, 16);
+    TestPage page(32, 32, 16);
     drawScreenLine(c.x0, c.y0, c.x1, c.y1, 255, 255, 255, c.width, 255);
     EXPECT_EQ(page.changed(), c.pixels) << c.name;
   }
 }
 
 TEST(DrawLineTest, MapsBothEndsToThePanel) {
-  MemoryPage page(480, 272, 16);
+  TestPage page(480, 272, 16);
   virtualWidth = 400;
   virtualHeight = 256;
   drawLine(10, 100, 20, 100, 255, 255, 255, 1.0, 255);  // x 10.5 and 20.5 scale by 1.2, y 100.5 by 1.0625
@@ -220,14 +205,14 @@ TEST(FillRectTest, SameRectangleFromEitherCorner) {
   const Pixels expected = runOf(3, 4, 6, 9);
   for (const auto& [x0, y0, x1, y1] :
        std::vector<std::tuple<int, int, int, int>>{{3, 4, 6, 9}, {6, 9, 3, 4}, {3, 9, 6, 4}, {6, 4, 3, 9}}) {
-    MemoryPage page(16, 16, 16);
+    TestPage page(16, 16, 16);
     fillScreenRect(x0, y0, x1, y1, 255, 255, 255, 255);
     EXPECT_EQ(page.changed(), expected) << x0 << "," << y0 << " " << x1 << "," << y1;
   }
 }
 
 TEST(FillRectTest, VirtualFormMapsTheCorners) {
-  MemoryPage page(480, 272, 16);
+  TestPage page(480, 272, 16);
   virtualWidth = 400;
   virtualHeight = 256;
   fillRect(20, 10, 10, 20, 255, 255, 255, 255);
@@ -240,7 +225,7 @@ TEST(FillBorderedRectTest, FillAndBorderWithTheirOwnAlphaCornersUntouched) {
   for (const Pixels& edge : {runOf(3, 7, 7, 7), runOf(2, 4, 2, 6), runOf(8, 4, 8, 6)})
     border.insert(edge.begin(), edge.end());
   for (bool reversed : {false, true}) {
-    MemoryPage page(16, 16, 16);
+    TestPage page(16, 16, 16);
     if (reversed)
       fillScreenBorderedRect(8, 7, 2, 3, 255, 255, 255, 255, 0);
     else
@@ -258,7 +243,7 @@ TEST(FillBorderedRectTest, FillAndBorderWithTheirOwnAlphaCornersUntouched) {
 }
 
 TEST(FillBevelRectTest, LighterTopAndLeftDarkerBottomAndRight) {
-  MemoryPage page(16, 16, 32);
+  TestPage page(16, 16, 32);
   fillScreenBevelRect(2, 3, 8, 7, 10, 250, 128, 255);
   const std::vector<uint8_t> colour{128, 250, 10, 0};
   const std::vector<uint8_t> light{148, 255, 30, 0};
@@ -276,7 +261,7 @@ TEST(FillBevelRectTest, LighterTopAndLeftDarkerBottomAndRight) {
 }
 
 TEST(FillBevelRectTest, CornersGivenBottomRightFirstTurnTheLight) {
-  MemoryPage page(16, 16, 32);
+  TestPage page(16, 16, 32);
   fillScreenBevelRect(8, 7, 2, 3, 100, 100, 100, 255);
   EXPECT_EQ(page.bytes(5, 7)[0], 120) << "edge at y0 is the lighter one";
   EXPECT_EQ(page.bytes(8, 5)[0], 120) << "edge at x0 is the lighter one";
@@ -299,7 +284,7 @@ TEST(FillEllipseTest, ColumnsAndTheirRows) {
       {"negative width", -4, 6, {}},
   };
   for (const EllipseCase& c : cases) {
-    MemoryPage page(100, 100, 16);
+    TestPage page(100, 100, 16);
     fillScreenEllipse(50, 50, c.width, c.height, 255, 255, 255, 255);
     Pixels expected;
     const int first = 50 - static_cast<int>(c.halfHeights.size()) / 2;
@@ -313,7 +298,7 @@ TEST(FillEllipseTest, ColumnsAndTheirRows) {
 }
 
 TEST(FillEllipseTest, QuarterTurnTradesWidthAndHeight) {
-  MemoryPage page(100, 200, 16);
+  TestPage page(100, 200, 16);
   virtualWidth = 200;  // a portrait panel showing a landscape virtual screen pixel for pixel
   virtualHeight = 100;
   rotate90 = true;

@@ -1,4 +1,5 @@
 #include "display/framebuffer.h"
+#include "display/framebuffer_internal.h"
 
 #include "config/properties.h"
 #include "display/draw.h"

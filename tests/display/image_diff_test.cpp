@@ -1,6 +1,8 @@
 // The picture walk through tables of source columns and rows against the per-pixel walk, on
 // random pictures, boxes and panels: every byte of the page must come out the same.
+#include "display/drawing_forms.h"
 #include "display/image.h"
+#include "display/picture_walk.h"
 
 #include "diff_page.h"
 
@@ -12,8 +14,6 @@
 #include <vector>
 
 namespace {
-
-void useReferenceWalk(bool on) { referenceImageDrawing = on; }
 
 // Random words, about a third of them with the key bit clear.
 std::vector<uint16_t> randomPicture(std::mt19937& random, int words) {
@@ -44,7 +44,7 @@ TEST(ImageDiffTest, RandomBoxesMirroredTurnedAndPartlyOffThePanel) {
   const int cases = 400;
   for (int i = 0; i < cases; ++i) {
     const DiffPanel panel = randomPanel(random);
-    DiffPage page(panel, random, useReferenceWalk);
+    DiffPage page(panel, random, useReferencePictureWalk);
     const int pictureWidth = between(1, 120);
     const int pictureHeight = between(1, 120);
     Box box;
@@ -84,7 +84,7 @@ TEST(ImageDiffTest, GameSizedPicturesOnEveryPanelAndTurn) {
         DiffPanel panel{shape.width, shape.height, 16};
         panel.rotate90 = shape.quarter;
         panel.rotate180 = half;
-        DiffPage page(panel, random, useReferenceWalk);
+        DiffPage page(panel, random, useReferencePictureWalk);
         currentImage = {mark.data(), 100, 100};
         const Box boxes[] = {{100, 0, 0, 100, 100, 12, 8, 111, 76, keyed},
                              {100, 0, 0, 100, 100, 260, 178, 359, 246, keyed},
@@ -104,7 +104,7 @@ TEST(ImageDiffTest, PanelWiderThanTheTables) {
   DiffPanel panel{2500, 3, 16};
   panel.virtualWidth = 2500;
   panel.virtualHeight = 3;
-  DiffPage page(panel, random, useReferenceWalk);
+  DiffPage page(panel, random, useReferencePictureWalk);
   currentImage = {picture.data(), 30, 2};
   const Box box{30, 0, 0, 30, 2, 0, 0, 2500, 3, true};
   EXPECT_TRUE(page.sameBytes([&] { box.draw(); }));

@@ -2,7 +2,11 @@
 
 #include "device/data_file.h"
 #include "device/log.h"
+#include "display/bmp.h"
 #include "display/framebuffer.h"
+#include "display/framebuffer_internal.h"
+#include "display/picture_walk.h"
+#include "simdev/memory_page.h"
 #include "sim_root.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +15,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -368,38 +373,29 @@ class DrawTest : public ::testing::Test {
  protected:
   static constexpr size_t guard = 64;
   static constexpr uint8_t guardByte = 0xAB;
-  std::vector<uint8_t> memory;
+  std::unique_ptr<MemoryPage> page;
   std::vector<uint16_t> picture;
   int bytesPerPixel = 2;
 
   void SetUp() override {
     rotate90 = false;
     rotate180 = false;
-    doubleBuffering = false;
     virtualWidth = 400;
     virtualHeight = 256;
     usePanel(480, 272);
   }
   void TearDown() override {
-    fbMemory = nullptr;
-    fbMemoryLength = 0;
+    page.reset();
     blitTarget = nullptr;
   }
 
   void usePanel(int width, int height, int bits = 16, int pages = 1) {
     bytesPerPixel = bits / 8;
-    const size_t pageBytes = static_cast<size_t>(width) * height * bytesPerPixel;
-    memory.assign(guard + pages * pageBytes + guard, 0);
-    std::memset(memory.data(), guardByte, guard);
-    std::memset(memory.data() + guard + pages * pageBytes, guardByte, guard);
-    fbVarInfo = {};
-    fbVarInfo.xres = width;
-    fbVarInfo.yres = height;
-    fbVarInfo.bits_per_pixel = bits;
-    fbFixInfo = {};
-    fbFixInfo.line_length = width * bytesPerPixel;
-    fbMemory = memory.data() + guard;
-    fbMemoryLength = static_cast<uint32_t>(pages * pageBytes);
+    MemoryPanel panel{width, height, bits, pages};
+    panel.guard = guard;
+    panel.guardByte = guardByte;
+    page.reset();
+    page = std::make_unique<MemoryPage>(panel);
     blitTarget = fbMemory;
   }
   // Virtual coordinates equal to the panel's make mapToPhysical the identity (or the half turn).
@@ -417,10 +413,12 @@ class DrawTest : public ::testing::Test {
     std::memcpy(&word, fbMemory + (static_cast<size_t>(y) * fbVarInfo.xres + x) * 2, 2);
     return word;
   }
-  size_t pageBytes() const { return memory.size() - 2 * guard; }
+  size_t pageBytes() const { return page->pagesLength(); }
   bool guardsIntact() const {
+    const uint8_t* bytes = page->guarded();
+    const size_t length = page->guardedLength();
     for (size_t i = 0; i < guard; ++i)
-      if (memory[i] != guardByte || memory[memory.size() - 1 - i] != guardByte) return false;
+      if (bytes[i] != guardByte || bytes[length - 1 - i] != guardByte) return false;
     return true;
   }
   int writtenPixels() const {

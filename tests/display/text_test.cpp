@@ -1,6 +1,8 @@
 #include "display/text.h"
+#include "display/text_internal.h"
 
 #include "display/framebuffer.h"
+#include "simdev/memory_page.h"
 #include "sim_root.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,7 +48,7 @@ const int noOutline = -1;
 class TextTest : public ::testing::Test {
  protected:
   SimRoot sim;
-  std::vector<uint8_t> memory;
+  std::unique_ptr<MemoryPage> page;
 
   void SetUp() override {
     forgetFont();
@@ -54,9 +57,7 @@ class TextTest : public ::testing::Test {
   }
   void TearDown() override {
     forgetFont();
-    fbMemory = nullptr;
-    fbMemoryLength = 0;
-    std::memset(&fbVarInfo, 0, sizeof fbVarInfo);
+    page.reset();
     rotate90 = rotate180 = false;
   }
 
@@ -72,18 +73,12 @@ class TextTest : public ::testing::Test {
     sim.writeFile("/mnt/sdcard/Tarnok/" + name, bytes);
   }
   void usePanel(int width, int height) {
-    std::memset(&fbVarInfo, 0, sizeof fbVarInfo);
-    std::memset(&fbFixInfo, 0, sizeof fbFixInfo);
-    fbVarInfo.xres = fbVarInfo.xres_virtual = static_cast<uint32_t>(width);
-    fbVarInfo.yres = fbVarInfo.yres_virtual = static_cast<uint32_t>(height);
-    fbVarInfo.bits_per_pixel = 16;
-    fbFixInfo.line_length = static_cast<uint32_t>(width * 2);
-    memory.assign(static_cast<size_t>(width) * height * 2, 0);
-    fbMemory = memory.data();
-    fbMemoryLength = static_cast<uint32_t>(memory.size());
-    doubleBuffering = false;
+    page.reset();
+    page = std::make_unique<MemoryPage>(MemoryPanel{width, height});
     rotate90 = rotate180 = false;
   }
+  std::vector<uint8_t> memory() const { return std::vector<uint8_t>(fbMemory, fbMemory + fbMemoryLength); }
+  void clearPage() { std::memset(fbMemory, 0, fbMemoryLength); }
   int panelWidth() const { return static_cast<int>(fbVarInfo.xres); }
   int panelHeight() const { return static_cast<int>(fbVarInfo.yres); }
 
@@ -91,9 +86,12 @@ class TextTest : public ::testing::Test {
             const char* font = "DejaVuSans.ttf") {
     drawText(box.x1, box.y1, box.x2, box.y2, text, font, size, align, white, white, white, outlineR, 0, 0);
   }
-  uint16_t at(int x, int y) const { return wordAt(memory, panelWidth(), x, y); }
+  uint16_t at(int x, int y) const {
+    const uint8_t* pixel = page->at(x, y);
+    return static_cast<uint16_t>(pixel[0] | pixel[1] << 8);
+  }
   bool blank() const {
-    for (uint8_t byte : memory)
+    for (uint8_t byte : memory())
       if (byte != 0) return false;
     return true;
   }
@@ -110,7 +108,7 @@ class TextTest : public ::testing::Test {
     return box;
   }
   InkBox inkOf(const Box& box, const char* text, int align, double size = 20) {
-    std::fill(memory.begin(), memory.end(), 0);
+    clearPage();
     draw(box, text, align, size);
     return ink();
   }
@@ -188,7 +186,7 @@ TEST_F(TextTest, EachAlignmentPlacesTheStringBoxInTheBox) {
 TEST_F(TextTest, RotationsTurnTheDrawnPage) {
   const Box box{40, 60, 300, 120};
   draw(box, "Turn 90", 0);
-  const std::vector<uint8_t> upright = memory;
+  const std::vector<uint8_t> upright = memory();
   ASSERT_FALSE(blank());
 
   // A quarter turn: the caller names the corners on the turned panel, and the text runs down it.
@@ -197,7 +195,7 @@ TEST_F(TextTest, RotationsTurnTheDrawnPage) {
   draw(Box{271 - box.y1, box.x1, 271 - box.y2, box.x2}, "Turn 90", 0);
   for (int y = 1; y < 272; ++y)
     for (int x = 1; x < 480; ++x) ASSERT_EQ(at(271 - y, x), wordAt(upright, 480, x, y)) << x << "," << y;
-  const std::vector<uint8_t> quarter = memory;
+  const std::vector<uint8_t> quarter = memory();
 
   usePanel(480, 272);
   rotate180 = true;
@@ -216,9 +214,9 @@ TEST_F(TextTest, RotationsTurnTheDrawnPage) {
 TEST_F(TextTest, OutlineIsAHaloAroundEveryCoveredPixel) {
   const Box box{40, 60, 300, 120};
   draw(box, "Hag", 0, 20, noOutline);
-  const std::vector<uint8_t> plain = memory;
+  const std::vector<uint8_t> plain = memory();
   const auto plainAt = [&](int x, int y) { return wordAt(plain, 480, x, y); };
-  std::fill(memory.begin(), memory.end(), 0);
+  clearPage();
   drawText(box.x1, box.y1, box.x2, box.y2, "Hag", "DejaVuSans.ttf", 20, 0, white, white, white, 255, 0, 0);
   int haloPixels = 0;
   for (int y = 2; y < 270; ++y)
@@ -239,14 +237,14 @@ TEST_F(TextTest, OutlineIsAHaloAroundEveryCoveredPixel) {
 TEST_F(TextTest, OutlineComponentOfMinusOneDrawsNone) {
   const Box box{40, 60, 300, 120};
   draw(box, "Hag", 0);
-  const std::vector<uint8_t> plain = memory;
+  const std::vector<uint8_t> plain = memory();
   for (int missing = 0; missing < 3; ++missing) {
-    std::fill(memory.begin(), memory.end(), 0);
+    clearPage();
     int outline[3] = {0, 0, 0};
     outline[missing] = -1;
     drawText(box.x1, box.y1, box.x2, box.y2, "Hag", "DejaVuSans.ttf", 20, 0, white, white, white, outline[0],
              outline[1], outline[2]);
-    EXPECT_EQ(memory, plain) << "component " << missing;
+    EXPECT_EQ(memory(), plain) << "component " << missing;
   }
 }
 
@@ -264,12 +262,12 @@ TEST_F(TextTest, AtMostSeventyGlyphsAreDrawnAndLongerTextIsReported) {
   const int leftTop = TextAlignLeft | TextAlignTop;
   const std::string seventy(70, 'l');
   draw(box, seventy.c_str(), leftTop, 8);
-  const std::vector<uint8_t> seventyDrawn = memory;
+  const std::vector<uint8_t> seventyDrawn = memory();
   EXPECT_EQ(sim.log(), "### string too big: " + seventy + "\n");
 
-  std::fill(memory.begin(), memory.end(), 0);
+  clearPage();
   draw(box, std::string(100, 'l').c_str(), leftTop, 8);
-  EXPECT_EQ(memory, seventyDrawn);
+  EXPECT_EQ(memory(), seventyDrawn);
 
   sim.remove("/mnt/sdcard/Tarnok/Debug.log");
   draw(box, std::string(69, 'l').c_str(), leftTop, 8);
@@ -293,9 +291,9 @@ TEST_F(TextTest, CharacterTheFontLacksShowsItsMissingGlyph) {
 TEST_F(TextTest, FractionalSizeIsRoundedNotCut) {
   const Box box{10, 10, 470, 100};
   const auto drawnAt = [&](double size) {
-    std::fill(memory.begin(), memory.end(), 0);
+    clearPage();
     draw(box, "MMMMMMMMMM", TextAlignLeft | TextAlignTop, size);
-    return memory;
+    return memory();
   };
   const std::vector<uint8_t> size20 = drawnAt(20);
   EXPECT_NE(drawnAt(20.6), size20);
@@ -333,7 +331,7 @@ TEST_F(TextTest, MissingFontKeepsThePreviousFaceAndIsNotRetried) {
   const Box box{10, 10, 200, 60};
   draw(box, "a", 0);
   const FT_Face previous = fontFace;
-  std::fill(memory.begin(), memory.end(), 0);
+  clearPage();
   draw(box, "a", 0, 20, noOutline, "Missing.ttf");
   draw(box, "a", 0, 20, noOutline, "Missing.ttf");
   EXPECT_EQ(fontFace, previous);
@@ -361,7 +359,7 @@ TEST_F(TextTest, FontNamesStayInsideTheDataDirectory) {
   for (const NameCase& c : cases) {
     forgetFont();
     sim.remove("/mnt/sdcard/Tarnok/Debug.log");
-    std::fill(memory.begin(), memory.end(), 0);
+    clearPage();
     draw(Box{10, 10, 200, 60}, "Hag", 0, 20, noOutline, c.name.c_str());
     if (c.refused) {
       EXPECT_TRUE(blank()) << c.name;
@@ -395,7 +393,7 @@ TEST_F(TextTest, EmbeddedBitmapFontIsPlacedInTheBoxToo) {
   const Box box{100, 50, 200, 90};
   const int aligns[] = {TextAlignLeft | TextAlignTop, TextAlignRight | TextAlignBottom};
   for (int align : aligns) {
-    std::fill(memory.begin(), memory.end(), 0);
+    clearPage();
     draw(box, "HH", align, 7, noOutline, "5x7.pcf.gz");
     const InkBox drawn = ink();
     ASSERT_FALSE(blank()) << sim.log();
@@ -442,7 +440,7 @@ TEST_F(TextTest, GlyphBitmapGetsCoverageAndOneRingOfOutline) {
       {"one bit per pixel", FT_PIXEL_MODE_MONO, 1, mono, 255, {"OOOO.", "OWWOO", "OOOWO", "..OOO"}},
   };
   for (const BitmapCase& c : cases) {
-    std::fill(memory.begin(), memory.end(), 0);
+    clearPage();
     std::vector<unsigned char> buffer = c.buffer;
     FT_Bitmap bitmap = {};
     bitmap.rows = 2;

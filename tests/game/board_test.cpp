@@ -1,4 +1,5 @@
 #include "game/board.h"
+#include "game/board_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ Rows picture(const std::vector<CellState>& cells, int across) {
   Rows rows;
   for (size_t i = 0; i < cells.size(); i += across) {
     std::string row;
-    for (int x = 0; x < across; ++x) row += ".XOxo"[cells[i + x]];
+    for (int x = 0; x < across; ++x) row += ".XOxo"[static_cast<int>(cells[i + x])];
     rows.push_back(row);
   }
   return rows;
@@ -86,41 +87,41 @@ TEST_F(BoardTest, DiagonalWinDimsTheOtherMarksAndTheNextGameStartsWithO) {
   EXPECT_EQ(currentPlayer, 1);
 
   EXPECT_TRUE(press(1, 1));
-  EXPECT_EQ(at(1, 1), PreviewO);
+  EXPECT_EQ(at(1, 1), CellState::PreviewO);
   EXPECT_TRUE(release(1, 1));
-  EXPECT_EQ(at(1, 1), O);
+  EXPECT_EQ(at(1, 1), CellState::O);
 }
 
 TEST_F(BoardTest, GravityDropsAnywhereInTheColumnSpan) {
   startGame(7, 6, 4, true);
   EXPECT_TRUE(release(3, 0));  // on the top cell's own rectangle
-  EXPECT_EQ(at(3, 5), X);
+  EXPECT_EQ(at(3, 5), CellState::X);
   EXPECT_TRUE(applyTouch(centreOf(3), 1000, false));  // below the board
-  EXPECT_EQ(at(3, 4), O);
+  EXPECT_EQ(at(3, 4), CellState::O);
   EXPECT_TRUE(applyTouch(3 * pitch + 2, -40, false));  // left edge, above the board
-  EXPECT_EQ(at(3, 3), X);
+  EXPECT_EQ(at(3, 3), CellState::X);
   EXPECT_TRUE(applyTouch(3 * pitch + 7, 2 * pitch + 9, false));  // right edge, between two rows
-  EXPECT_EQ(at(3, 2), O);
+  EXPECT_EQ(at(3, 2), CellState::O);
   EXPECT_EQ(rows(), (Rows{".......", ".......", "...O...", "...X...", "...O...", "...X..."}));
 }
 
 TEST_F(BoardTest, GravityPreviewFollowsTheColumn) {
   startGame(7, 6, 4, true);
   EXPECT_TRUE(press(3, 0));
-  EXPECT_EQ(at(3, 5), PreviewX);
+  EXPECT_EQ(at(3, 5), CellState::PreviewX);
   EXPECT_EQ(previewCell, 3 + 5 * 7);
   EXPECT_FALSE(press(3, 2));
   EXPECT_FALSE(applyTouch(centreOf(3), 1000, true));
 
   EXPECT_TRUE(press(4, 0));
-  EXPECT_EQ(at(3, 5), Empty);
-  EXPECT_EQ(at(4, 5), PreviewX);
+  EXPECT_EQ(at(3, 5), CellState::Empty);
+  EXPECT_EQ(at(4, 5), CellState::PreviewX);
 
   EXPECT_TRUE(release(4, 1));
-  EXPECT_EQ(at(4, 5), X);
+  EXPECT_EQ(at(4, 5), CellState::X);
   EXPECT_EQ(previewCell, -1);
   EXPECT_TRUE(press(4, 5));
-  EXPECT_EQ(at(4, 4), PreviewO);  // O's preview lands on top of X's mark
+  EXPECT_EQ(at(4, 4), CellState::PreviewO);  // O's preview lands on top of X's mark
 }
 
 TEST_F(BoardTest, ReleaseOnAnotherCellPlacesThereAndClearsThePreview) {
@@ -265,8 +266,8 @@ TEST_F(BoardTest, UnreachableLineLengthEndsOnlyWithAFullBoard) {
 
 TEST_F(BoardTest, PreviewValuesNeverFormALine) {
   startGame(3, 3, 3, false);
-  board[0] = board[1] = board[2] = PreviewX;
-  board[3] = board[4] = board[5] = PreviewO;
+  board[0] = board[1] = board[2] = CellState::PreviewX;
+  board[3] = board[4] = board[5] = CellState::PreviewO;
   checkGameOver();
   EXPECT_FALSE(gameOver);
   EXPECT_EQ(rows(), (Rows{"xxx", "ooo", "..."}));
@@ -310,7 +311,7 @@ TEST(AllocateBoardTest, RefusesBoardsThatCannotBePlayed) {
     cellsAcross = 2;
     cellsDown = 2;
     ASSERT_TRUE(allocateBoard());
-    board[3] = O;
+    board[3] = CellState::O;
     cellRects[3] = {1, 2, 3, 4};
 
     cellsAcross = s.across;
@@ -322,7 +323,7 @@ TEST(AllocateBoardTest, RefusesBoardsThatCannotBePlayed) {
       continue;
     }
     for (int i = 0; i < s.across * s.down; ++i) {
-      EXPECT_EQ(board[i], Empty);
+      EXPECT_EQ(board[i], CellState::Empty);
       EXPECT_EQ(cellRects[i].left | cellRects[i].top | cellRects[i].right | cellRects[i].bottom, 0);
     }
   }
@@ -349,8 +350,8 @@ Snapshot takeSnapshot() { return {currentCells(), previewCell, currentPlayer, ga
 // The player (1 for X, 2 for O) whose placed mark a cell holds, 0 for none. Once the game is
 // over the half-size values are dimmed marks; before that they are previews.
 int ownerOf(CellState s, bool over) {
-  if (s == X || s == O) return s;
-  if (over && (s == PreviewX || s == PreviewO)) return s - 2;
+  if (s == CellState::X || s == CellState::O) return static_cast<int>(s);
+  if (over && (s == CellState::PreviewX || s == CellState::PreviewO)) return static_cast<int>(s) - 2;
   return 0;
 }
 
@@ -360,7 +361,7 @@ bool hasLine(const std::vector<CellState>& cells) {
   for (int y = 0; y < cellsDown; ++y) {
     for (int x = 0; x < cellsAcross; ++x) {
       const CellState c = cells[x + y * cellsAcross];
-      if (c != X && c != O) continue;
+      if (c != CellState::X && c != CellState::O) continue;
       for (int dy = -1; dy <= 1; ++dy) {
         for (int dx = -1; dx <= 1; ++dx) {
           if (dx == 0 && dy == 0) continue;
@@ -397,7 +398,7 @@ int expectedHit(const Snapshot& before, const Sample& s) {
   return -1;
 }
 
-bool isHalfSize(CellState s) { return s == PreviewX || s == PreviewO; }
+bool isHalfSize(CellState s) { return s == CellState::PreviewX || s == CellState::PreviewO; }
 
 // A sample while the game is over: a press changes nothing, a release empties the board.
 std::string gameOverViolation(const Snapshot& before, const Sample& s, const Snapshot& after) {
@@ -407,7 +408,7 @@ std::string gameOverViolation(const Snapshot& before, const Sample& s, const Sna
     return "";
   }
   for (const CellState c : after.cells) {
-    if (c != Empty) return "release during game over left a cell";
+    if (c != CellState::Empty) return "release during game over left a cell";
   }
   if (after.over || after.preview != -1 || after.player != before.player) return "restart state";
   return "";
@@ -443,10 +444,11 @@ std::string previewViolation(const Sample& s, int hit, int placedAt, const Snaps
   for (int i = 0; !after.over && i < count; ++i) {
     if (isHalfSize(after.cells[i]) != (i == after.preview))
       return "preview value outside previewCell at " + std::to_string(i);
-    if (i == after.preview && after.cells[i] != PreviewX + after.player) return "preview of the wrong player";
+    if (i == after.preview && static_cast<int>(after.cells[i]) != static_cast<int>(CellState::PreviewX) + after.player)
+      return "preview of the wrong player";
   }
   for (int i = 0; gravity && i + cellsAcross < count; ++i) {
-    if (after.cells[i] != Empty && ownerOf(after.cells[i + cellsAcross], after.over) == 0)
+    if (after.cells[i] != CellState::Empty && ownerOf(after.cells[i + cellsAcross], after.over) == 0)
       return "cell floats at " + std::to_string(i);
   }
   return "";
@@ -457,20 +459,21 @@ std::string previewViolation(const Sample& s, int hit, int placedAt, const Snaps
 std::string endViolation(const Snapshot& before, int placedAt, const Snapshot& after) {
   std::vector<CellState> placed(before.cells);
   for (CellState& c : placed) {
-    if (isHalfSize(c)) c = Empty;
+    if (isHalfSize(c)) c = CellState::Empty;
   }
   if (placedAt != -1) placed[placedAt] = static_cast<CellState>(before.player + 1);
   const bool win = placedAt != -1 && hasLine(placed);
-  const bool full = placedAt != -1 && std::count(placed.begin(), placed.end(), Empty) == 0;
+  const bool full = placedAt != -1 && std::count(placed.begin(), placed.end(), CellState::Empty) == 0;
   if (after.over != (win || full))
     return win ? "win not detected" : full ? "full board not detected" : "game over without reason";
   if (!win) return placedAt != -1 && after.cells != placed ? "board differs from its marks" : "";
 
   std::vector<CellState> fullSize(after.cells);
   for (CellState& c : fullSize) {
-    if (isHalfSize(c)) c = Empty;
+    if (isHalfSize(c)) c = CellState::Empty;
   }
-  const auto fullCount = std::count_if(fullSize.begin(), fullSize.end(), [](CellState c) { return c != Empty; });
+  const auto fullCount =
+      std::count_if(fullSize.begin(), fullSize.end(), [](CellState c) { return c != CellState::Empty; });
   if (fullCount != neededToWin || !hasLine(fullSize)) return "full-size marks are not one winning line";
   return "";
 }
@@ -527,8 +530,9 @@ TEST_F(BoardTest, RandomPlayKeepsTheRules) {
       }
       if (after.over && !before.over) {
         // A win leaves dimmed marks or free cells behind, except one in a line on a 1 x 1 board.
-        const bool wholeBoardAsPlaced =
-            std::none_of(after.cells.begin(), after.cells.end(), [](CellState c) { return c == Empty || c > O; });
+        const bool wholeBoardAsPlaced = std::none_of(after.cells.begin(), after.cells.end(), [](CellState c) {
+          return c == CellState::Empty || c > CellState::O;
+        });
         if (wholeBoardAsPlaced) {
           ++fullBoards;
         } else {

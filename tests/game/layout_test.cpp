@@ -38,13 +38,13 @@ TEST(LayoutTest, CellsOfTheDefaultScreen) {
     cellsAcross = test.across;
     cellsDown = test.down;
     ASSERT_TRUE(allocateBoard());
-    board[0] = X;
+    board[0] = CellState::X;
     layoutBoard();
     EXPECT_EQ(cellWidth, test.cellWidth);
     EXPECT_EQ(cellHeight, test.cellHeight);
     expectRect(cellRects[test.firstCell], test.first, test.firstCell);
     expectRect(cellRects[test.lastCell], test.last, test.lastCell);
-    EXPECT_EQ(board[0], Empty);
+    EXPECT_EQ(board[0], CellState::Empty);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "display/framebuffer.h"
 #include "input/touch.h"
+#include "input/touch_internal.h"
 #include "sim_root.h"
 #include "touch_fixture.h"
 

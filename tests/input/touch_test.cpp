@@ -1,4 +1,5 @@
 #include "input/touch.h"
+#include "input/touch_internal.h"
 
 #include "display/framebuffer.h"
 #include "simdev/sim_touch.h"

@@ -9,7 +9,8 @@
 namespace {
 
 bool isUsablePanel(const SimPanel& panel) {
-  return panel.width > 0 && panel.height > 0 && (panel.bitsPerPixel == 16 || panel.bitsPerPixel == 32) &&
+  PixelFormat format;
+  return panel.width > 0 && panel.height > 0 && pixelFormatOfDepth(panel.bitsPerPixel, format) &&
          (panel.pages == 1 || panel.pages == 2);
 }
 
@@ -22,9 +23,11 @@ bool writeZeroBytes(const std::string& path, off_t length) {
   return close(fd) == 0 && sized;
 }
 
+// The pixel's bytes as one little-endian number.
 uint32_t pixelValue(const unsigned char* bytes, int bytesPerPixel) {
-  if (bytesPerPixel == 2) return static_cast<uint32_t>(bytes[0] | bytes[1] << 8);
-  return static_cast<uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16);
+  uint32_t value = 0;
+  for (int i = bytesPerPixel - 1; i >= 0; --i) value = value << 8 | bytes[i];
+  return value;
 }
 
 bool readRows(const std::string& path, off_t first, size_t length, std::vector<unsigned char>& bytes) {
@@ -103,33 +106,34 @@ bool waitForSimPan(const std::string& root, uint32_t panCount, int timeoutMs) {
 
 Rgb SimPage::colourAt(int x, int y) const {
   const uint32_t pixel = at(x, y);
-  if (bitsPerPixel == 32)
-    return Rgb{static_cast<int>(pixel >> 16 & 0xFF), static_cast<int>(pixel >> 8 & 0xFF),
-               static_cast<int>(pixel & 0xFF)};
-  return expandRgb565(static_cast<uint16_t>(pixel));
+  const uint8_t bytes[4] = {static_cast<uint8_t>(pixel), static_cast<uint8_t>(pixel >> 8),
+                            static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 24)};
+  return loadColour(format, bytes);
 }
 
 bool readSimPage(const std::string& root, SimPage& page, int pageIndex) {
   SimFbInfo info;
   if (!readSimFramebufferInfo(root, info)) return false;
-  if (info.bitsPerPixel != 16 && info.bitsPerPixel != 32) return false;
+  PixelFormat format;
+  if (!pixelFormatOfDepth(static_cast<int>(info.bitsPerPixel), format)) return false;
   const uint64_t firstRow = pageIndex == pageOnShow ? info.yoffset : static_cast<uint64_t>(pageIndex) * info.yres;
   if (pageIndex < pageOnShow || firstRow + info.yres > info.yresVirtual || info.xoffset + info.xres > info.xresVirtual)
     return false;
-  const int bytesPerPixel = static_cast<int>(info.bitsPerPixel / 8);
-  if (static_cast<uint64_t>(info.xresVirtual) * bytesPerPixel > info.lineLength) return false;
+  const int pixelBytes = bytesPerPixel(format);
+  if (static_cast<uint64_t>(info.xresVirtual) * pixelBytes > info.lineLength) return false;
   std::vector<unsigned char> bytes;
   const size_t length = static_cast<size_t>(info.lineLength) * info.yres;
   if (!readRows(simFramebufferPath(root), static_cast<off_t>(firstRow * info.lineLength), length, bytes)) return false;
   page.width = static_cast<int>(info.xres);
   page.height = static_cast<int>(info.yres);
   page.bitsPerPixel = static_cast<int>(info.bitsPerPixel);
+  page.format = format;
   page.pixels.resize(static_cast<size_t>(page.width) * page.height);
   for (int y = 0; y < page.height; ++y) {
     const unsigned char* row = bytes.data() + static_cast<size_t>(y) * info.lineLength;
     for (int x = 0; x < page.width; ++x)
       page.pixels[static_cast<size_t>(y) * page.width + x] =
-          pixelValue(row + static_cast<size_t>(info.xoffset + x) * bytesPerPixel, bytesPerPixel);
+          pixelValue(row + static_cast<size_t>(info.xoffset + x) * pixelBytes, pixelBytes);
   }
   return true;
 }

@@ -5,7 +5,7 @@
 // out. Each takes the root's path; none keeps state.
 #pragma once
 
-#include "display/draw.h"
+#include "display/pixel_format.h"
 #include "platform/sim_fb_info.h"
 
 #include <cstdint>
@@ -15,12 +15,12 @@
 struct SimPanel {
   int width = 480;
   int height = 272;
-  int bitsPerPixel = 16;  // 16 (RGB565) or 32
+  int bitsPerPixel = 16;  // a depth of display/pixel_format.h: 16 (RGB565) or 32
   int pages = 2;          // pages the driver's virtual screen holds: 1 or 2
 };
 
 // Writes "dev/fb" as xres_virtual x yres_virtual x bytes per pixel zero bytes and a fresh
-// "dev/fb.info" showing page 0. False on a panel of no pixels, a depth other than 16 or 32, a
+// "dev/fb.info" showing page 0. False on a panel of no pixels, a depth without a pixel format, a
 // page count other than 1 or 2, or a file that cannot be written.
 bool createSimFramebuffer(const std::string& root, const SimPanel& panel);
 
@@ -44,7 +44,8 @@ struct SimPage {
   int width = 0;
   int height = 0;
   int bitsPerPixel = 16;
-  std::vector<uint32_t> pixels;  // row by row: RGB565 words, or 0x00RRGGBB on a 32-bit page
+  PixelFormat format = PixelFormat::Rgb565;
+  std::vector<uint32_t> pixels;  // row by row: each pixel's bytes as a little-endian number
 
   uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
   Rgb colourAt(int x, int y) const;  // as the panel shows it

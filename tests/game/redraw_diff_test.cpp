@@ -1,9 +1,13 @@
 // Whole redraws of the game screen, fast forms against the per-pixel forms, on random boards,
 // colours, panels and virtual screens: every byte of the page must come out the same.
 #include "config/catalogue.h"
+#include "display/bmp.h"
 #include "display/draw.h"
+#include "display/drawing_forms.h"
+#include "display/picture_walk.h"
 #include "game/board.h"
 #include "game/layout.h"
+#include "game/screen.h"
 
 #include "diff_page.h"
 #include "sim_root.h"
@@ -15,27 +19,10 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
-
-void useReferenceForms(bool on) {
-  referenceDrawing = on;
-  referenceImageDrawing = on;
-}
-
-std::vector<uint16_t> shippedPicture(const std::string& name, int& width, int& height) {
-  std::ifstream in(sourceDir() + "/assets/" + name, std::ios::binary);
-  const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  BmpHeader header;
-  if (readBmpHeader(file.data(), file.size(), header) != BmpFault::None) return {};
-  std::vector<uint16_t> pixels(static_cast<size_t>(header.width) * header.height);
-  int badIndex = 0;
-  if (decodeBmpPixels(file.data(), header, pixels.data(), badIndex) != BmpFault::None) return {};
-  width = header.width;
-  height = header.height;
-  return pixels;
-}
 
 struct Picture {
   std::vector<uint16_t> pixels;
@@ -46,9 +33,10 @@ struct Picture {
 };
 
 Picture shipped(const std::string& name) {
-  Picture picture;
-  picture.pixels = shippedPicture(name, picture.width, picture.height);
-  return picture;
+  std::ifstream in(sourceDir() + "/assets/" + name, std::ios::binary);
+  const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  DecodedBmp decoded = decodeBmp(file.data(), file.size());
+  return Picture{std::move(decoded.pixels), decoded.header.width, decoded.header.height};
 }
 
 // A picture of another size than the shipped ones, about half of it key colour.

@@ -1,0 +1,11 @@
+// The state of the touch screen that no other module reads: declared for its own file, its tests
+// and their helpers only.
+#pragma once
+
+#include "input/touch.h"
+
+extern int touchDevice;                    // descriptor of the open touch device; -1 while closed
+extern bool touchIsEventDevice;            // the open device is "/dev/input/event0", not "/dev/ts"
+extern TouchCalibration touchCalibration;  // read from the calibration file with the event device
+extern int touchVirtualX;                  // result of the last mapTouchToVirtual
+extern int touchVirtualY;                  // nothing in the game reads either

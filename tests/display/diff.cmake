@@ -1,5 +1,0 @@
-# The fast drawing against the per-pixel form it must match byte for byte.
-inarow_test(draw_diff_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/draw_diff_test.cpp LIBS inarow_draw inarow_image)
-inarow_test(image_diff_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/image_diff_test.cpp
-  LIBS inarow_image inarow_framebuffer inarow_log)
-inarow_test(redraw_diff_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/redraw_diff_test.cpp LIBS inarow_game)

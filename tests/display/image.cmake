@@ -1,1 +1,0 @@
-inarow_test(image_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/image_test.cpp LIBS inarow_image inarow_framebuffer inarow_log)
