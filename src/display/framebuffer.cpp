@@ -5,6 +5,7 @@
 #include "device/log.h"
 #include "platform/platform.h"
 
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -98,36 +99,45 @@ void closeFramebuffer() {
   abandonDevice();
 }
 
+int truncatedCoordinate(double v) {
+  if (!(v == v)) return 0;
+  if (v >= INT_MAX) return INT_MAX;
+  if (v <= INT_MIN) return INT_MIN;
+  return static_cast<int>(v);
+}
+
+namespace {
+
+// The half turn, worked in 64 bits: a coordinate far off the panel turns without overflow.
+Point halfTurned(Point p, int width, int height) {
+  return Point{truncatedCoordinate(static_cast<double>(static_cast<int64_t>(width) - p.x - 1)),
+               truncatedCoordinate(static_cast<double>(static_cast<int64_t>(height) - p.y - 1))};
+}
+
+}  // namespace
+
 Point mapToPhysical(int x, int y, int vw, int vh, int pw, int ph) {
   Point p;
   if (rotate90) {
-    p.x = static_cast<int>(((vh - y) - 0.5) * pw / vh);
-    p.y = static_cast<int>((x + 0.5) * ph / vw);
+    p.x = truncatedCoordinate(((static_cast<double>(vh) - y) - 0.5) * pw / vh);
+    p.y = truncatedCoordinate((x + 0.5) * ph / vw);
   } else {
-    p.x = static_cast<int>((x + 0.5) * pw / vw);
-    p.y = static_cast<int>((y + 0.5) * ph / vh);
+    p.x = truncatedCoordinate((x + 0.5) * pw / vw);
+    p.y = truncatedCoordinate((y + 0.5) * ph / vh);
   }
-  if (rotate180) {
-    p.x = pw - p.x - 1;
-    p.y = ph - p.y - 1;
-  }
-  return p;
+  return rotate180 ? halfTurned(p, pw, ph) : p;
 }
 
 Point mapToVirtual(int x, int y, int pw, int ph, int vw, int vh) {
   Point v;
   if (rotate90) {
-    v.x = static_cast<int>((y + 0.5) * vw / ph);
-    v.y = static_cast<int>(((pw - x) - 0.5) * vh / pw);
+    v.x = truncatedCoordinate((y + 0.5) * vw / ph);
+    v.y = truncatedCoordinate(((static_cast<double>(pw) - x) - 0.5) * vh / pw);
   } else {
-    v.x = static_cast<int>((x + 0.5) * vw / pw);
-    v.y = static_cast<int>((y + 0.5) * vh / ph);
+    v.x = truncatedCoordinate((x + 0.5) * vw / pw);
+    v.y = truncatedCoordinate((y + 0.5) * vh / ph);
   }
-  if (rotate180) {
-    v.x = vw - v.x - 1;
-    v.y = vh - v.y - 1;
-  }
-  return v;
+  return rotate180 ? halfTurned(v, vw, vh) : v;
 }
 
 // A pan the driver refused can leave yoffset pointing past the mapping; drawing then goes to the

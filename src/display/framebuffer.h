@@ -31,6 +31,11 @@ bool openFramebuffer(bool doubleBuffering);
 int presentFrame();  // flips the pages; the result of the pan request
 void closeFramebuffer();
 
+// int(v), truncating toward zero; a value beyond the range of int is held at its end and NaN gives
+// 0, where the conversion itself would be undefined.
+int truncatedCoordinate(double v);
+
+// Both mappings convert through truncatedCoordinate.
 Point mapToPhysical(int x, int y, int virtualW, int virtualH, int physicalW, int physicalH);
 Point mapToVirtual(int x, int y, int physicalW, int physicalH, int virtualW, int virtualH);
 
