@@ -51,20 +51,21 @@ bool loadPictures() {
 
 bool boardFitsScreen() { return layoutCellWidth() >= 1 && layoutCellHeight() >= 1; }
 
+}  // namespace
+
 // A board that cannot be laid out or allocated is refused like wrong arguments; false when not
 // even the 3 x 3 board fits, because the exit picture or the virtual screen leaves no room.
 bool prepareBoard() {
+  bool allocated = false;
   if (!boardFitsScreen())
     refuseBoard("does not fit on the screen");
-  else if (!allocateBoard())
+  else if (!(allocated = allocateBoard()))
     refuseBoard("cannot be allocated");
-  if (!board && boardFitsScreen()) allocateBoard();
-  if (board) return true;
+  if (!allocated && boardFitsScreen()) allocated = allocateBoard();
+  if (allocated) return true;
   logFormatted("No room for the board beside a %d pixels wide exit picture!", exitImageWidth);
   return false;
 }
-
-}  // namespace
 
 void initialiseProcess() {
   watchdogTime = clockMs();
