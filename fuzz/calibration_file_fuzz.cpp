@@ -3,6 +3,7 @@
 // calibrated with it lands on the panel.
 #include "fuzz_root.h"
 #include "input/touch.h"
+#include "input/touch_internal.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,6 +2,7 @@
 // page, outlined, under each rotation: what FreeType makes of a hostile font is laid out, measured
 // and blended without a read or write past a glyph's bitmap or the page.
 #include "display/text.h"
+#include "display/text_internal.h"
 #include "fuzz_root.h"
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 // every byte of it; drawing never reads past the loaded words, whatever size the caller claims
 // (the address sanitizer watches the buffer), nor writes past the page.
 #include "display/image.h"
+#include "display/picture_walk.h"
 #include "fuzz_root.h"
 
 #include <cstdint>
