@@ -5,33 +5,14 @@
 #include "config/properties.h"
 #include "config/properties_internal.h"
 #include "config/property_file.h"
-#include "platform/platform.h"
+#include "fuzz_root.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <sys/stat.h>
 
 namespace {
 
 const char environmentFile[] = "/mnt/sdcard/Tarnok/environment.txt";
-
-void makeDataDirectory() {
-  char path[4096];
-  if (!resolvePath("/mnt/sdcard/Tarnok", path, sizeof path)) std::abort();
-  const std::string directory = path;
-  for (size_t slash = directory.find('/', 1);; slash = directory.find('/', slash + 1)) {
-    mkdir(directory.substr(0, slash).c_str(), 0755);
-    if (slash == std::string::npos) break;
-  }
-}
-
-void writeEnvironmentFile(const uint8_t* data, size_t size) {
-  FILE* file = platformFopen(environmentFile, "w");
-  if (!file) std::abort();
-  if (std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) std::abort();
-}
 
 PropertyTable surviving(const PropertyTable& table) {
   PropertyTable kept;
@@ -43,9 +24,9 @@ PropertyTable surviving(const PropertyTable& table) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool prepared = (makeDataDirectory(), true);
+  static const bool prepared = (prepareFuzzDataDirectory(), true);
   (void)prepared;
-  writeEnvironmentFile(data, size);
+  writeFuzzFile(environmentFile, data, size);
 
   resetPropertyStore();
   loadPropertyFile(PropertyKind::Environment);

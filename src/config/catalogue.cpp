@@ -1,9 +1,7 @@
 #include "config/catalogue.h"
 
 #include "config/properties.h"
-
-#include <climits>
-#include <cstdlib>
+#include "device/log.h"
 
 const char* exitImageName = "";
 int exitImageWidth = 0;
@@ -23,20 +21,11 @@ int gridBlue = 0;
 
 namespace {
 
-// The leading decimal number, 0 without one. Held to the range of int, as strtol on the 32-bit
-// device holds it to the range of its long.
-int numberOf(const char* text) {
-  const long number = std::strtol(text, nullptr, 10);
-  if (number > INT_MAX) return INT_MAX;
-  if (number < INT_MIN) return INT_MIN;
-  return static_cast<int>(number);
-}
-
 struct PictureSetting {
   const char* key;
   const char* defaultText;
   const char** name;  // filled with the text itself, or
-  int* number;        // with its number
+  int* number;        // with its number, a picture side
 };
 
 struct ColourSetting {
@@ -62,18 +51,75 @@ const ColourSetting colourSettings[] = {
     {"E_GRID.r", 180, &gridRed},     {"E_GRID.g", 180, &gridGreen},     {"E_GRID.b", 180, &gridBlue},
 };
 
+// The value as it stands in the file, up to the end of its first line and cut, for a log line.
+int printableLength(const char* text) {
+  int length = 0;
+  while (length < 40 && text[length] != '\0' && text[length] != '\n') ++length;
+  return length;
+}
+
+// The number of a setting's text, when it lies in lowest..highest.
+bool numberInRange(const char* text, int lowest, int highest, int& number) {
+  number = leadingNumber(text);
+  return number >= lowest && number <= highest;
+}
+
+// A number outside lowest..highest is worth a line naming the key and the value, and gives way
+// to the default.
+int boundedNumber(const char* key, const char* defaultText, int lowest, int highest) {
+  const char* text = getProperty(key, defaultText);
+  int number;
+  if (numberInRange(text, lowest, highest, number)) return number;
+  logFormatted("%s: %.*s is outside %d..%d, using %s.", key, printableLength(text), text, lowest, highest, defaultText);
+  return leadingNumber(defaultText);
+}
+
+struct VirtualSide {
+  const char* key;
+  const char* defaultText;
+};
+
+const VirtualSide virtualScreenWidth = {"E_VIRTUALSCREEN.width", "400"};
+const VirtualSide virtualScreenHeight = {"E_VIRTUALSCREEN.height", "256"};
+
+int boundedSide(const VirtualSide& side) {
+  return boundedNumber(side.key, side.defaultText, minVirtualSide, maxVirtualSide);
+}
+
+bool virtualSideOf(const char* text, const VirtualSide& side, int& number) {
+  if (numberInRange(text, minVirtualSide, maxVirtualSide, number)) return true;
+  number = leadingNumber(side.defaultText);
+  return false;
+}
+
 }  // namespace
 
-bool readRotate180Setting() { return numberOf(getProperty("P_ROT180", "0")) == 1; }
+bool readRotate180Setting() { return leadingNumber(getProperty("P_ROT180", "0")) == 1; }
+
+bool readRotate90Setting(uint32_t xres, uint32_t yres) {
+  return leadingNumber(getProperty("P_ROT90", defaultRotate90(xres, yres))) == 1;
+}
+
+void readVirtualScreenSettings(int& width, int& height) {
+  width = boundedSide(virtualScreenWidth);
+  height = boundedSide(virtualScreenHeight);
+}
+
+const char* defaultRotate90(uint32_t xres, uint32_t yres) { return xres > yres ? "0" : "1"; }
+
+bool virtualScreenSize(const char* widthSetting, const char* heightSetting, int& width, int& height) {
+  const bool widthInRange = virtualSideOf(widthSetting, virtualScreenWidth, width);
+  const bool heightInRange = virtualSideOf(heightSetting, virtualScreenHeight, height);
+  return widthInRange && heightInRange;
+}
 
 void readPictureAndColourSettings() {
   for (const PictureSetting& setting : pictureSettings) {
-    const char* text = getProperty(setting.key, setting.defaultText);
     if (setting.name)
-      *setting.name = text;
+      *setting.name = getProperty(setting.key, setting.defaultText);
     else
-      *setting.number = numberOf(text);
+      *setting.number = boundedNumber(setting.key, setting.defaultText, 1, maxPictureSide);
   }
   for (const ColourSetting& setting : colourSettings)
-    *setting.component = numberOf(getNumberProperty(setting.key, setting.defaultNumber));
+    *setting.component = leadingNumber(getNumberProperty(setting.key, setting.defaultNumber));
 }

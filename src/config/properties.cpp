@@ -4,6 +4,7 @@
 #include "config/property_file.h"
 #include "device/log.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -64,6 +65,13 @@ void resetPropertyStore() {
   userProperties->clear();
   environmentModified = false;
   userModified = false;
+}
+
+int leadingNumber(const char* text) {
+  const long number = std::strtol(text, nullptr, 10);
+  if (number > INT_MAX) return INT_MAX;
+  if (number < INT_MIN) return INT_MIN;
+  return static_cast<int>(number);
 }
 
 PropertyTable& propertyTableOf(PropertyKind kind) {

@@ -17,6 +17,10 @@ const char* getNumberProperty(const char* key, float defaultValue);
 void setProperty(const char* key, const char* value);
 void setNumberProperty(const char* key, double value);
 
+// The leading decimal number of a setting's text as strtol in base 10 reads it, 0 without one,
+// held to the range of int as the 32-bit device's long holds it, so that host and device agree.
+int leadingNumber(const char* text);
+
 // The table and the modified flag of a kind; creates the tables when they do not exist yet.
 PropertyTable& propertyTableOf(PropertyKind kind);
 bool& modifiedFlagOf(PropertyKind kind);

@@ -1,5 +1,6 @@
 #include "config/property_file.h"
 
+#include "device/data_file.h"
 #include "device/log.h"
 #include "platform/platform.h"
 
@@ -23,9 +24,16 @@ const char userHeader[] =
     "# IF you broke something while editing, just delete this file.\n"
     "#\n";
 
+// Settings files are a few hundred bytes; a larger one is no settings file (a log or a picture
+// saved under its name) and would only fill the memory.
+constexpr int64_t maxPropertyFileLength = 1024 * 1024;
+
+const char* propertyFileName(PropertyKind kind) {
+  return kind == PropertyKind::Environment ? "environment.txt" : "properties.txt";
+}
+
 std::string propertyFilePath(PropertyKind kind) {
-  const char* name = kind == PropertyKind::Environment ? "environment.txt" : "properties.txt";
-  std::snprintf(scratchText, sizeof scratchText, "%s%s", dataDirectory, name);
+  std::snprintf(scratchText, sizeof scratchText, "%s%s", dataDirectory, propertyFileName(kind));
   return scratchText;
 }
 
@@ -60,13 +68,16 @@ void appendWithLineFeedsEscaped(std::string& out, const std::string& text) {
   }
 }
 
-// A read error ends the text after the last whole line read before it.
-std::string readWholeLines(FILE* file) {
-  std::string text;
-  char chunk[4096];
-  size_t count;
-  while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, count);
-  if (std::ferror(file)) {
+// A read error ends the text after the last whole line read before it. A file that grows while
+// it is read is read no further than its length at the open.
+std::string readWholeLines(const OpenedFile& file) {
+  std::string text(static_cast<size_t>(file.length), '\0');
+  size_t got = 0;
+  ssize_t count = 0;
+  while (got < text.size() && (count = read(file.fd, &text[got], text.size() - got)) > 0)
+    got += static_cast<size_t>(count);
+  text.resize(got);
+  if (count < 0) {
     const size_t lastLineFeed = text.rfind('\n');
     text.resize(lastLineFeed == std::string::npos ? 0 : lastLineFeed + 1);
   }
@@ -123,11 +134,18 @@ std::string formatPropertyFile(PropertyKind kind, const PropertyTable& table) {
   return bytes;
 }
 
+// A missing file is the usual case and goes unmentioned; one that is there but cannot be read
+// as settings is worth a line.
 void readPropertyFile(PropertyKind kind, PropertyTable& table) {
-  FILE* file = platformFopen(propertyFilePath(kind).c_str(), "r");
-  if (!file) return;
+  char name[sizeof scratchText];
+  OpenedFile file;
+  const FileFault fault = openDataFileToRead(propertyFileName(kind), name, maxPropertyFileLength, file);
+  if (fault != FileFault::None) {
+    if (fault != FileFault::Open) logFileFault(fault, name, maxPropertyFileLength);
+    return;
+  }
   const std::string text = readWholeLines(file);
-  std::fclose(file);
+  platformClose(file.fd);
   parsePropertyText(text, table);
 }
 

@@ -1,6 +1,7 @@
 #include "device/log.h"
 #include "device/log_internal.h"
 
+#include "device/data_file.h"
 #include "platform/platform.h"
 
 #include <cstdarg>
@@ -9,24 +10,45 @@
 #include <cstring>
 #include <ctime>
 #include <sys/time.h>
+#include <unistd.h>
 
-const char dataDirectory[] = "/mnt/sdcard/Tarnok/";
 char scratchText[256];
 
 char pmBuffer[4096];
 int pmLength = 0;
 int32_t pmReference = 0;
 
+namespace {
+
+constexpr char linePrefix[] = "### ";
+constexpr size_t prefixLength = sizeof linePrefix - 1;
+
+// A write cut short by a full card is taken back, so that no cut line is left for the next
+// message to be joined onto. O_APPEND left the offset at the end of the piece written.
+void writeWholeLine(int fd, const char* line, size_t length) {
+  const ssize_t written = write(fd, line, length);
+  if (written <= 0 || static_cast<size_t>(written) == length) return;
+  const off_t end = lseek(fd, 0, SEEK_CUR);
+  if (end >= written) static_cast<void>(ftruncate(fd, end - written));
+}
+
+}  // namespace
+
 void logMessage(const char* text) {
-  char path[64];
-  std::snprintf(path, sizeof path, "%sDebug.log", dataDirectory);
-  FILE* log = platformFopen(path, "a");
-  if (!log) return;
-  std::fputs("### ", log);
-  std::fputs(text, log);
-  std::fputc('\n', log);
-  std::fflush(log);
-  std::fclose(log);
+  const int fd = openDataFileToAppend("Debug.log");
+  if (fd < 0) return;
+  const size_t length = prefixLength + std::strlen(text) + 1;
+  // Every message of the program fits here (the collected time lines are the longest).
+  char local[prefixLength + sizeof pmBuffer + 1];
+  char* line = length <= sizeof local ? local : static_cast<char*>(std::malloc(length));
+  if (line) {
+    std::memcpy(line, linePrefix, prefixLength);
+    std::memcpy(line + prefixLength, text, length - prefixLength - 1);
+    line[length - 1] = '\n';
+    writeWholeLine(fd, line, length);
+    if (line != local) std::free(line);
+  }
+  platformClose(fd);
 }
 
 void logFormatted(const char* format, ...) {
@@ -35,17 +57,6 @@ void logFormatted(const char* format, ...) {
   std::vsnprintf(scratchText, sizeof scratchText, format, arguments);
   va_end(arguments);
   logMessage(scratchText);
-}
-
-bool leadsOutsideDataDirectory(const char* name) {
-  if (name[0] == '/') return true;
-  for (const char* part = name;;) {
-    const char* slash = std::strchr(part, '/');
-    const size_t length = slash ? static_cast<size_t>(slash - part) : std::strlen(part);
-    if (length == 2 && part[0] == '.' && part[1] == '.') return true;
-    if (!slash) return false;
-    part = slash + 1;
-  }
 }
 
 int32_t millisecondsOf(int64_t seconds, int64_t microseconds) {

@@ -5,16 +5,13 @@
 
 #include <cstdint>
 
-extern const char dataDirectory[];  // "/mnt/sdcard/Tarnok/", ends in a slash
-extern char scratchText[256];       // shared text buffer: use or copy a text before the next format
+extern char scratchText[256];  // shared text buffer: use or copy a text before the next format
 
+// Appends "### ", the text and a line feed in one write; a line the card has no room for is
+// left out whole.
 void logMessage(const char* text);
 // Formats into scratchText, cutting what does not fit, and logs it.
 __attribute__((format(printf, 1, 2))) void logFormatted(const char* format, ...);
-
-// A file name of the data directory that would lead outside it: absolute, or with a ".." part.
-// Names come from settings files and callers, so every loader checks them.
-bool leadsOutsideDataDirectory(const char* name);
 
 // Wall-clock milliseconds in 32-bit wrapping arithmetic; only differences are meaningful.
 int32_t clockMs();

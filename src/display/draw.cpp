@@ -27,20 +27,28 @@ bool isDrawable(const Page& page, int x, int y) {
   return page.base && x > 0 && y > 0 && x < page.width && y < page.height;
 }
 
-// Each product is divided on its own before the two are added.
-int blend(int colour, int old, int alpha) { return alpha * colour / 255 + (255 - alpha) * old / 255; }
+// Each product is divided on its own before the two are added; in 64 bits, as a colour from the
+// settings may be any int.
+int blend(int colour, int old, int alpha) {
+  return static_cast<int>(int64_t{alpha} * colour / 255 + int64_t{255 - alpha} * old / 255);
+}
 
 void blendColour(PixelFormat format, uint8_t* pixel, int red, int green, int blue, int alpha) {
   const Rgb old = loadColour(format, pixel);
   storeColour(format, pixel, blend(red, old.red, alpha), blend(green, old.green, alpha), blend(blue, old.blue, alpha));
 }
 
+// The bevel's shades of a colour: 20 lighter or darker, held to 0..255 without overflow at the
+// ends of int.
+int lighterComponent(int c) { return c > 235 ? 255 : c + 20; }
+int darkerComponent(int c) { return c < 20 ? 0 : c - 20; }
+
 Rgb lighter(int red, int green, int blue) {
-  return Rgb{std::min(red + 20, 255), std::min(green + 20, 255), std::min(blue + 20, 255)};
+  return Rgb{lighterComponent(red), lighterComponent(green), lighterComponent(blue)};
 }
 
 Rgb darker(int red, int green, int blue) {
-  return Rgb{std::max(red - 20, 0), std::max(green - 20, 0), std::max(blue - 20, 0)};
+  return Rgb{darkerComponent(red), darkerComponent(green), darkerComponent(blue)};
 }
 
 Point toPhysical(int x, int y) {
@@ -57,6 +65,19 @@ void drawRun(int x0, int y0, int x1, int y1, const Rgb& colour, int alpha) {
 // The per-pixel forms: every point computed in double precision and written through putPixel.
 // The fast forms below must leave the same bytes.
 
+// Walks by 1.0 from start: the first step worth taking for a panel whose pixels begin at 1. Every
+// step before it lands below 0.5 (rounded or truncated, off the panel), and these steps are exact,
+// since a value below -1 only shrinks in magnitude, so the walk may begin there at once. A start
+// so far out that a step no longer moves it (the walk never arrives) gives NaN: nothing to draw.
+double firstUsefulStep(double start) {
+  if (!(start > -0x1p52)) return start == start ? std::nan("") : start;
+  if (start >= -2.0) return start;
+  return start + std::floor(-1.0 - start);
+}
+
+// Steps from here on are past the panel's far side: end is its width or height.
+bool pastPanel(double t, int end) { return t >= end; }
+
 void referenceDrawScreenLine(double x0, double y0, double x1, double y1, int red, int green, int blue, double width,
                              int alpha) {
   const double dx = std::fabs(x0 - x1);
@@ -66,7 +87,8 @@ void referenceDrawScreenLine(double x0, double y0, double x1, double y1, int red
     const double ys = x0 < x1 ? y0 : y1;
     const double xe = x0 < x1 ? x1 : x0;
     const double m = (y0 - y1) / (x0 - x1);
-    for (double t = xs; t <= xe; t += 1.0) {
+    const int end = panelWidth();
+    for (double t = firstUsefulStep(xs); t <= xe && !pastPanel(t, end); t += 1.0) {
       const double y = (t - xs) * m + ys;
       if (width > 1.0)
         referenceDrawScreenLine(t, y - width * 0.5, t, y + width * 0.5, red, green, blue, 1.0, alpha);
@@ -79,7 +101,8 @@ void referenceDrawScreenLine(double x0, double y0, double x1, double y1, int red
   const double xs = y0 < y1 ? x0 : x1;
   const double ye = y0 < y1 ? y1 : y0;
   const double m = y0 == y1 ? 0.0 : (x0 - x1) / (y0 - y1);
-  for (double t = ys; t <= ye; t += 1.0) {
+  const int end = panelHeight();
+  for (double t = firstUsefulStep(ys); t <= ye && !pastPanel(t, end); t += 1.0) {
     const double x = (t - ys) * m + xs;
     if (width > 1.0)
       referenceDrawScreenLine(x - width * 0.5, t, x + width * 0.5, t, red, green, blue, 1.0, alpha);
@@ -88,9 +111,11 @@ void referenceDrawScreenLine(double x0, double y0, double x1, double y1, int red
   }
 }
 
+// Columns off the panel draw nothing, so the walk covers only those on it.
 void referenceFillScreenRect(int x0, int y0, int x1, int y1, int red, int green, int blue, int alpha) {
-  for (int c = std::min(x0, x1); c <= std::max(x0, x1); ++c)
-    referenceDrawScreenLine(c, y0, c, y1, red, green, blue, 1.0, alpha);
+  const int first = std::max(std::min(x0, x1), 1);
+  const int last = std::min(std::max(x0, x1), panelWidth() - 1);
+  for (int c = first; c <= last; ++c) referenceDrawScreenLine(c, y0, c, y1, red, green, blue, 1.0, alpha);
 }
 
 // The fast forms write whole rectangles of the page, clipped as putPixel clips each pixel.
@@ -248,7 +273,7 @@ Span wholeWalk(double s, double e) { return Span{static_cast<int>(s), static_cas
 bool acrossWalk(double centre, double width, int end, Span& span) {
   const double last = centre + width * 0.5;
   span = Span{0, -1};
-  for (double t = centre - width * 0.5; t <= last; t += 1.0) {
+  for (double t = firstUsefulStep(centre - width * 0.5); t <= last; t += 1.0) {
     const int pixel = static_cast<int>(t + 0.5);
     if (pixel < 1) continue;
     if (pixel >= end) break;  // the walk only grows
@@ -397,6 +422,9 @@ void fillRect(int x0, int y0, int x1, int y1, int red, int green, int blue, int 
   fillScreenRect(a.x, a.y, b.x, b.y, red, green, blue, alpha);
 }
 
+// v + by, held to the range of int: a coordinate mapped from far off the panel may be at its end.
+int nudged(int v, int by) { return clampedCoordinate(int64_t{v} + by); }
+
 void fillScreenBorderedRect(int x0, int y0, int x1, int y1, int red, int green, int blue, int fillAlpha,
                             int borderAlpha) {
   const int minX = std::min(x0, x1);
@@ -404,11 +432,11 @@ void fillScreenBorderedRect(int x0, int y0, int x1, int y1, int red, int green, 
   const int minY = std::min(y0, y1);
   const int maxY = std::max(y0, y1);
   const Rgb colour{red, green, blue};
-  fillScreenRect(minX + 1, minY + 1, maxX - 1, maxY - 1, red, green, blue, fillAlpha);
-  drawRun(x1, minY + 1, x1, maxY - 1, colour, borderAlpha);
-  drawRun(minX + 1, y1, maxX - 1, y1, colour, borderAlpha);
-  drawRun(minX + 1, y0, maxX - 1, y0, colour, borderAlpha);
-  drawRun(x0, minY + 1, x0, maxY - 1, colour, borderAlpha);
+  fillScreenRect(nudged(minX, 1), nudged(minY, 1), nudged(maxX, -1), nudged(maxY, -1), red, green, blue, fillAlpha);
+  drawRun(x1, nudged(minY, 1), x1, nudged(maxY, -1), colour, borderAlpha);
+  drawRun(nudged(minX, 1), y1, nudged(maxX, -1), y1, colour, borderAlpha);
+  drawRun(nudged(minX, 1), y0, nudged(maxX, -1), y0, colour, borderAlpha);
+  drawRun(x0, nudged(minY, 1), x0, nudged(maxY, -1), colour, borderAlpha);
 }
 
 void fillBorderedRect(int x0, int y0, int x1, int y1, int red, int green, int blue, int fillAlpha, int borderAlpha) {
@@ -422,11 +450,12 @@ void fillScreenBevelRect(int x0, int y0, int x1, int y1, int red, int green, int
   const Rgb dark = darker(red, green, blue);
   const int minY = std::min(y0, y1);
   const int maxY = std::max(y0, y1);
-  fillScreenRect(std::min(x0, x1) + 1, minY + 1, std::max(x0, x1) - 1, maxY - 1, red, green, blue, alpha);
-  drawRun(x1, minY + 1, x1, maxY - 1, dark, alpha);
+  fillScreenRect(nudged(std::min(x0, x1), 1), nudged(minY, 1), nudged(std::max(x0, x1), -1), nudged(maxY, -1), red,
+                 green, blue, alpha);
+  drawRun(x1, nudged(minY, 1), x1, nudged(maxY, -1), dark, alpha);
   drawRun(x0, y1, x1, y1, dark, alpha);
   drawRun(x0, y0, x1, y0, light, alpha);
-  drawRun(x0, minY + 1, x0, maxY - 1, light, alpha);
+  drawRun(x0, nudged(minY, 1), x0, nudged(maxY, -1), light, alpha);
 }
 
 void fillBevelRect(int x0, int y0, int x1, int y1, int red, int green, int blue, int alpha) {
@@ -435,18 +464,23 @@ void fillBevelRect(int x0, int y0, int x1, int y1, int red, int green, int blue,
   fillScreenBevelRect(a.x, a.y, b.x, b.y, red, green, blue, alpha);
 }
 
-// A width of 0 draws the single centre column, as any width does at its centre.
+// A width of 0 draws the single centre column, as any width does at its centre. Only the columns
+// on the panel are walked: the others draw nothing.
 void fillScreenEllipse(int cx, int cy, int w, int h, int red, int green, int blue, int alpha) {
-  for (int i = (-w) / 2; i <= w / 2; ++i) {
+  const int64_t first = std::max(int64_t{-(w / 2)}, int64_t{1} - cx);
+  const int64_t last = std::min(int64_t{w / 2}, int64_t{panelWidth()} - 1 - cx);
+  for (int64_t i = first; i <= last; ++i) {
     const double s = i == 0 ? 1.0 : std::sqrt(1 - 2 * (2 * (static_cast<double>(i) / w) * i / w));
-    const int d = static_cast<int>(s * h * 0.5 + 0.5);
-    drawScreenLine(cx + i, cy - d, cx + i, cy + d, red, green, blue, 1.0, alpha);
+    const int d = truncatedCoordinate(s * h * 0.5 + 0.5);
+    const double x = static_cast<double>(cx + i);
+    drawScreenLine(x, static_cast<double>(cy) - d, x, static_cast<double>(cy) + d, red, green, blue, 1.0, alpha);
   }
 }
 
 void fillEllipse(int cx, int cy, int w, int h, int red, int green, int blue, int alpha) {
-  const Point p1 = toPhysical(cx - w / 2, cy - h / 2);
-  const Point p2 = toPhysical(cx + w / 2, cy + h / 2);
-  fillScreenEllipse((p1.x + p2.x) / 2, (p1.y + p2.y) / 2, std::abs(p2.x - p1.x), std::abs(p2.y - p1.y), red, green,
-                    blue, alpha);
+  const Point p1 = toPhysical(nudged(cx, -(w / 2)), nudged(cy, -(h / 2)));
+  const Point p2 = toPhysical(nudged(cx, w / 2), nudged(cy, h / 2));
+  fillScreenEllipse(static_cast<int>((int64_t{p1.x} + p2.x) / 2), static_cast<int>((int64_t{p1.y} + p2.y) / 2),
+                    clampedCoordinate(std::abs(int64_t{p2.x} - p1.x)),
+                    clampedCoordinate(std::abs(int64_t{p2.y} - p1.y)), red, green, blue, alpha);
 }

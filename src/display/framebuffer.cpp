@@ -1,10 +1,11 @@
 #include "display/framebuffer.h"
 #include "display/framebuffer_internal.h"
 
-#include "config/properties.h"
+#include "config/catalogue.h"
 #include "device/log.h"
 #include "platform/platform.h"
 
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -22,19 +23,9 @@ int virtualHeight = 256;
 
 namespace {
 
-bool isOn(const char* setting) { return std::strtol(setting, nullptr, 10) == 1; }
-
 void abandonDevice() {
   platformClose(fbDevice);
   fbDevice = -1;
-}
-
-void readVirtualScreenSize() {
-  const char* width = getProperty("E_VIRTUALSCREEN.width", "400");
-  const char* height = getProperty("E_VIRTUALSCREEN.height", "256");
-  if (!virtualScreenSize(width, height, virtualWidth, virtualHeight))
-    logFormatted("Virtual screen %dx%d is empty, using 400x256.", static_cast<int>(std::strtol(width, nullptr, 10)),
-                 static_cast<int>(std::strtol(height, nullptr, 10)));
 }
 
 // Two pages need a driver virtual screen twice the visible height. Ask for one when it is
@@ -58,18 +49,6 @@ uint32_t mappingLength(PixelFormat format) {
 
 }  // namespace
 
-const char* defaultRotate90(uint32_t xres, uint32_t yres) { return xres > yres ? "0" : "1"; }
-
-// A screen of 0 or fewer virtual pixels would make every mapping divide by zero.
-bool virtualScreenSize(const char* widthSetting, const char* heightSetting, int& width, int& height) {
-  width = static_cast<int>(std::strtol(widthSetting, nullptr, 10));
-  height = static_cast<int>(std::strtol(heightSetting, nullptr, 10));
-  if (width > 0 && height > 0) return true;
-  width = 400;
-  height = 256;
-  return false;
-}
-
 bool openFramebuffer(bool withDoubleBuffering) {
   doubleBuffering = withDoubleBuffering;
   if (fbDevice != -1) return true;
@@ -85,8 +64,8 @@ bool openFramebuffer(bool withDoubleBuffering) {
     abandonDevice();
     return false;
   }
-  rotate90 = isOn(getProperty("P_ROT90", defaultRotate90(fbVarInfo.xres, fbVarInfo.yres)));
-  readVirtualScreenSize();
+  rotate90 = readRotate90Setting(fbVarInfo.xres, fbVarInfo.yres);
+  readVirtualScreenSettings(virtualWidth, virtualHeight);
   PixelFormat format;
   if (!pixelFormatOfDepth(static_cast<int>(fbVarInfo.bits_per_pixel), format)) {
     logFormatted("Framebuffer depth of %u bits is not supported, use 16 or 32.", fbVarInfo.bits_per_pixel);
@@ -120,6 +99,19 @@ void closeFramebuffer() {
   abandonDevice();
 }
 
+int truncatedCoordinate(double v) {
+  if (!(v == v)) return 0;
+  if (v >= INT_MAX) return INT_MAX;
+  if (v <= INT_MIN) return INT_MIN;
+  return static_cast<int>(v);
+}
+
+int clampedCoordinate(int64_t v) {
+  if (v > INT_MAX) return INT_MAX;
+  if (v < INT_MIN) return INT_MIN;
+  return static_cast<int>(v);
+}
+
 // (2 position + 1) * to / (2 from), truncated toward zero like the conversion of the double. The
 // two agree while that numerator stays below 2^53: the double product is then exact, and the
 // double quotient could only round onto a whole number from within 1 / (2 from) of it, which
@@ -130,9 +122,20 @@ int scalePixelCentre(int64_t position, int64_t to, int64_t from) {
   if (position > -32768 && position < 32767 && to > -32768 && to < 32768 && from > -(1 << 29) && from < (1 << 29))
     return (2 * static_cast<int>(position) + 1) * static_cast<int>(to) / (2 * static_cast<int>(from));
   if (position > -(1 << 30) && position < (1 << 30) && to > -(1 << 22) && to < (1 << 22))
-    return static_cast<int>((2 * position + 1) * to / (2 * from));
-  return static_cast<int>((static_cast<double>(position) + 0.5) * static_cast<double>(to) / static_cast<double>(from));
+    return clampedCoordinate((2 * position + 1) * to / (2 * from));
+  return truncatedCoordinate((static_cast<double>(position) + 0.5) * static_cast<double>(to) /
+                             static_cast<double>(from));
 }
+
+namespace {
+
+// The half turn, worked in 64 bits: a coordinate far off the panel turns without overflow.
+Point halfTurned(Point p, int width, int height) {
+  return Point{clampedCoordinate(static_cast<int64_t>(width) - p.x - 1),
+               clampedCoordinate(static_cast<int64_t>(height) - p.y - 1)};
+}
+
+}  // namespace
 
 // The quarter turn's ((vh - y) - 0.5) is the centre of pixel vh - y - 1.
 Point mapToPhysical(int x, int y, int vw, int vh, int pw, int ph) {
@@ -144,11 +147,7 @@ Point mapToPhysical(int x, int y, int vw, int vh, int pw, int ph) {
     p.x = scalePixelCentre(x, pw, vw);
     p.y = scalePixelCentre(y, ph, vh);
   }
-  if (rotate180) {
-    p.x = pw - p.x - 1;
-    p.y = ph - p.y - 1;
-  }
-  return p;
+  return rotate180 ? halfTurned(p, pw, ph) : p;
 }
 
 Point mapToVirtual(int x, int y, int pw, int ph, int vw, int vh) {
@@ -160,11 +159,7 @@ Point mapToVirtual(int x, int y, int pw, int ph, int vw, int vh) {
     v.x = scalePixelCentre(x, vw, pw);
     v.y = scalePixelCentre(y, vh, ph);
   }
-  if (rotate180) {
-    v.x = vw - v.x - 1;
-    v.y = vh - v.y - 1;
-  }
-  return v;
+  return rotate180 ? halfTurned(v, vw, vh) : v;
 }
 
 // A pan the driver refused can leave yoffset pointing past the mapping; drawing then goes to the

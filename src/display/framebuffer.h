@@ -3,6 +3,9 @@
 // two rotation switches.
 #pragma once
 
+// openFramebuffer reads its settings through the catalogue, whose defaultRotate90 and
+// virtualScreenSize the simulator shares to shape its window the same way.
+#include "config/catalogue.h"
 #include "display/pixel_format.h"
 
 #include <cstddef>
@@ -25,12 +28,6 @@ struct Point {
 
 bool openFramebuffer(bool doubleBuffering);
 
-// How openFramebuffer reads its settings, for the simulator, which shapes its window the same way.
-// "P_ROT90" when the settings leave it out: off ("0") on a landscape panel, on ("1") otherwise.
-const char* defaultRotate90(uint32_t xres, uint32_t yres);
-// The virtual screen of the "E_VIRTUALSCREEN" width and height settings; false when they give no
-// pixels, and then 400 x 256.
-bool virtualScreenSize(const char* widthSetting, const char* heightSetting, int& width, int& height);
 int presentFrame();  // flips the pages; the result of the pan request
 void closeFramebuffer();
 
@@ -38,6 +35,12 @@ void closeFramebuffer();
 // that every mapping between the panel and the virtual screen uses; in whole numbers wherever they
 // give the same result, which covers every screen. A size of 0 to scale from gives 0.
 int scalePixelCentre(int64_t position, int64_t to, int64_t from);
+
+// int(v), truncating toward zero; a value beyond the range of int is held at its end and NaN gives
+// 0, where the conversion itself would be undefined.
+int truncatedCoordinate(double v);
+// v held to the range of int.
+int clampedCoordinate(int64_t v);
 
 Point mapToPhysical(int x, int y, int virtualW, int virtualH, int physicalW, int physicalH);
 Point mapToVirtual(int x, int y, int physicalW, int physicalH, int virtualW, int virtualH);

@@ -1,5 +1,6 @@
 #include "display/image.h"
 
+#include "device/data_file.h"
 #include "device/log.h"
 #include "display/bmp.h"
 #include "platform/platform.h"
@@ -8,8 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 Image currentImage = {nullptr, 0, 0};
@@ -21,50 +20,8 @@ namespace {
 const uint16_t* loadedPixels = nullptr;
 int64_t loadedWords = 0;
 
-enum class FileFault { None, OutsideDataDirectory, NameTooLong, Open, NotRegular, UnknownLength, TooLarge };
-
-// Opens a file of the data directory for reading and finds its length. The open never waits (a
-// FIFO without a writer) and only a regular file is accepted, so that no setting can make the
-// loader hang on a pipe or read a device. name gets a copy of the requested name, since the
-// caller's text may live in scratchText.
-FileFault openDataFile(const char* requested, char (&name)[sizeof scratchText], int& fd, off_t& length) {
-  const size_t nameLength = std::strlen(requested);
-  std::snprintf(name, sizeof name, "%s", requested);
-  if (nameLength >= sizeof name) return FileFault::NameTooLong;
-  if (leadsOutsideDataDirectory(name)) return FileFault::OutsideDataDirectory;
-  const int pathLength = std::snprintf(scratchText, sizeof scratchText, "%s%s", dataDirectory, name);
-  if (pathLength < 0 || static_cast<size_t>(pathLength) >= sizeof scratchText) return FileFault::NameTooLong;
-  char path[sizeof scratchText];
-  std::memcpy(path, scratchText, static_cast<size_t>(pathLength) + 1);
-
-  fd = platformOpen(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return FileFault::Open;
-  FileFault fault = FileFault::None;
-  struct stat status;
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    fault = FileFault::NotRegular;
-  } else {
-    length = lseek(fd, 0, SEEK_END);
-    if (length < 0 || lseek(fd, 0, SEEK_SET) != 0)
-      fault = FileFault::UnknownLength;
-    else if (length >= INT_MAX)
-      fault = FileFault::TooLarge;
-  }
-  if (fault != FileFault::None) platformClose(fd);
-  return fault;
-}
-
-void logFileFault(FileFault fault, const char* name) {
-  switch (fault) {
-    case FileFault::None: break;
-    case FileFault::OutsideDataDirectory: logFormatted("%s: Name leads outside the data directory!", name); break;
-    case FileFault::NameTooLong: logFormatted("%.200s: Name is too long!", name); break;
-    case FileFault::Open: logFormatted("%s: Can't open file!", name); break;
-    case FileFault::NotRegular: logFormatted("%s: Not a regular file!", name); break;
-    case FileFault::UnknownLength: logFormatted("%s: Can't find the length of the file!", name); break;
-    case FileFault::TooLarge: logFormatted("%s: File too large!", name); break;
-  }
-}
+// Pictures are read whole into memory, and their sizes are ints.
+constexpr int64_t maxPictureFileLength = INT_MAX - 1;
 
 void logBmpFault(BmpFault fault, const char* name, const BmpHeader& header, int badIndex) {
   switch (fault) {
@@ -130,13 +87,14 @@ int64_t currentImageWords() {
 
 bool loadBmp(const char* requestedName) {
   char name[sizeof scratchText];
-  int fd = -1;
-  off_t length = 0;
-  const FileFault fault = openDataFile(requestedName, name, fd, length);
+  OpenedFile opened;
+  const FileFault fault = openDataFileToRead(requestedName, name, maxPictureFileLength, opened);
   if (fault != FileFault::None) {
-    logFileFault(fault, name);
+    logFileFault(fault, name, maxPictureFileLength);
     return false;
   }
+  const int fd = opened.fd;
+  const int64_t length = opened.length;
   // Exactly the file's bytes, so that a read past the end is a read past the buffer.
   const size_t bufferBytes = length > 0 ? static_cast<size_t>(length) : 1;
   uint8_t* file = static_cast<uint8_t*>(std::malloc(bufferBytes));
@@ -159,12 +117,13 @@ bool loadBmp(const char* requestedName) {
 
 bool loadRawImage(const char* requestedName) {
   char name[sizeof scratchText];
-  int fd = -1;
-  off_t length = 0;
-  if (openDataFile(requestedName, name, fd, length) != FileFault::None) {
+  OpenedFile opened;
+  if (openDataFileToRead(requestedName, name, maxPictureFileLength, opened) != FileFault::None) {
     logMessage("Error opening image!");
     return false;
   }
+  const int fd = opened.fd;
+  const int64_t length = opened.length;
   uint8_t* buffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(length) + 1));
   currentImage.pixels = reinterpret_cast<uint16_t*>(buffer);
   if (!buffer) {

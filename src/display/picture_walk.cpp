@@ -4,6 +4,7 @@
 #include "display/framebuffer.h"
 #include "display/image.h"
 #include "display/pixel_format.h"
+#include "display/repeated_sum.h"
 
 #include <algorithm>
 #include <climits>
@@ -251,9 +252,10 @@ bool planWalk(const BoxKey& box, const Page& page, PictureWalk& walk) {
   walk.endY = p2.y < panelHeight ? p2.y : panelHeight;
   if (walk.firstX >= walk.endX || walk.firstY >= walk.endY) return false;
   // Columns and rows off the panel still advance the walk, so that every pixel on it samples
-  // exactly the source pixel it would sample unclipped.
-  for (int x = p1.x; x < walk.firstX; ++x) walk.uStart += walk.uStep;
-  for (int y = p1.y; y < walk.firstY; ++y) walk.vStart += walk.vStep;
+  // exactly the source pixel it would sample unclipped; however many there are, the walk is
+  // fast-forwarded to the panel's edge in a few steps.
+  walk.uStart = repeatedSum(walk.uStart, walk.uStep, static_cast<int64_t>(walk.firstX) - p1.x);
+  walk.vStart = repeatedSum(walk.vStart, walk.vStep, static_cast<int64_t>(walk.firstY) - p1.y);
 
   walk.stride = box.stride;
   walk.keyed = box.keyed;

@@ -1,6 +1,7 @@
 #include "display/text.h"
 #include "display/text_internal.h"
 
+#include "device/data_file.h"
 #include "device/log.h"
 #include "display/draw.h"
 #include "display/framebuffer.h"

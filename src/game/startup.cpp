@@ -13,8 +13,6 @@
 #include "game/screen.h"
 #include "input/touch.h"
 
-#include <cstdlib>
-
 NavigationSession* navigationSession = nullptr;
 
 namespace {
@@ -25,8 +23,6 @@ void playDefaultBoard() {
   neededToWin = 3;
   gravity = false;
 }
-
-int argumentNumber(const char* text) { return static_cast<int>(std::strtol(text, nullptr, 10)); }
 
 void refuseBoard(const char* reason) {
   logFormatted("Wrong parameters: a board of %d x %d cells %s, playing 3 x 3.", cellsAcross, cellsDown, reason);
@@ -55,20 +51,21 @@ bool loadPictures() {
 
 bool boardFitsScreen() { return layoutCellWidth() >= 1 && layoutCellHeight() >= 1; }
 
+}  // namespace
+
 // A board that cannot be laid out or allocated is refused like wrong arguments; false when not
 // even the 3 x 3 board fits, because the exit picture or the virtual screen leaves no room.
 bool prepareBoard() {
+  bool allocated = false;
   if (!boardFitsScreen())
     refuseBoard("does not fit on the screen");
-  else if (!allocateBoard())
+  else if (!(allocated = allocateBoard()))
     refuseBoard("cannot be allocated");
-  if (!board && boardFitsScreen()) allocateBoard();
-  if (board) return true;
+  if (!allocated && boardFitsScreen()) allocated = allocateBoard();
+  if (allocated) return true;
   logFormatted("No room for the board beside a %d pixels wide exit picture!", exitImageWidth);
   return false;
 }
-
-}  // namespace
 
 void initialiseProcess() {
   watchdogTime = clockMs();
@@ -82,10 +79,10 @@ void initialiseProcess() {
 
 void parseArguments(int argc, char** argv) {
   if (argc == 5) {
-    cellsAcross = argumentNumber(argv[1]);
-    cellsDown = argumentNumber(argv[2]);
-    neededToWin = argumentNumber(argv[3]);
-    gravity = std::strtol(argv[4], nullptr, 10) > 0;
+    cellsAcross = leadingNumber(argv[1]);
+    cellsDown = leadingNumber(argv[2]);
+    neededToWin = leadingNumber(argv[3]);
+    gravity = leadingNumber(argv[4]) > 0;
   } else {
     logFormatted("Wrong parameters: Rows Cols NeededToWin Gravity, got %d", argc);
     playDefaultBoard();

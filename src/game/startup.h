@@ -12,3 +12,6 @@ int runGame(int argc, char** argv);
 
 // The board parameters from the command line; logs and falls back to 3 x 3 when they are wrong.
 void parseArguments(int argc, char** argv);
+// The board of those parameters allocated for the virtual screen, or 3 x 3 with a line when it
+// does not fit; false when not even 3 x 3 fits.
+bool prepareBoard();

@@ -1,11 +1,12 @@
 #include "input/touch.h"
 #include "input/touch_internal.h"
 
+#include "device/data_file.h"
 #include "device/log.h"
 #include "display/framebuffer.h"
 #include "platform/platform.h"
 
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,19 +20,11 @@ int touchVirtualY = 0;
 
 namespace {
 
-// A record may reach a FIFO in pieces. Its bytes so far are kept and completed by the next read:
-// dropping them would shift every later record by the bytes already taken.
-uint8_t pendingRecord[sizeof(InputEventRecord)];
-size_t pendingLength = 0;
-
-// Reads towards one whole record of recordSize bytes; true once it is complete.
-bool readRecord(size_t recordSize) {
-  const ssize_t got = read(touchDevice, pendingRecord + pendingLength, recordSize - pendingLength);
-  if (got <= 0) return false;
-  pendingLength += static_cast<size_t>(got);
-  if (pendingLength < recordSize) return false;
-  pendingLength = 0;
-  return true;
+// A driver hands out whole records. A piece of one (a writer that died mid-record) is dropped
+// rather than completed by the next read: completing it would pair it with the start of the
+// next record and shift every later record for good.
+bool readRecord(uint8_t* record, size_t recordSize) {
+  return read(touchDevice, record, recordSize) == static_cast<ssize_t>(recordSize);
 }
 
 // The event driver reports an axis only when its reading changed: a tap in the same column as the
@@ -66,32 +59,35 @@ bool completeFromDriverReadings(const InputEventRecord& event, TouchSpans spans)
   return touchSample.x != -1 && touchSample.y != -1;
 }
 
+// Only the first 16 bytes count; the file is opened like the data files, so that nothing put in
+// its place can hang the start-up.
 bool readCalibrationFile() {
-  FILE* file = platformFopen("/mnt/flash/sysfile/cal", "rb");
-  if (!file) return false;
+  OpenedFile file;
+  if (openFileToRead("/mnt/flash/sysfile/cal", INT64_MAX, file) != FileFault::None) return false;
   uint8_t bytes[sizeof(TouchCalibration)];
-  const bool whole = std::fread(bytes, 4, 4, file) == 4;
-  std::fclose(file);
+  const bool whole = read(file.fd, bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes);
+  platformClose(file.fd);
   return whole && decodeCalibration(bytes, touchCalibration);
 }
 
 void useDevice(int descriptor, bool eventDevice) {
   touchDevice = descriptor;
   touchIsEventDevice = eventDevice;
-  pendingLength = 0;
   driverReadings = {};
 }
 
 bool readCharacterDevice() {
-  if (!readRecord(sizeof(TouchSample))) return false;
-  touchSample = decodeTouchRecord(pendingRecord);
+  uint8_t record[sizeof(TouchSample)];
+  if (!readRecord(record, sizeof record)) return false;
+  touchSample = decodeTouchRecord(record);
   return true;
 }
 
 bool readEventDevice() {
-  while (readRecord(sizeof(InputEventRecord))) {
+  uint8_t record[sizeof(InputEventRecord)];
+  while (readRecord(record, sizeof record)) {
     const TouchSpans spans = touchSpans(fbVarInfo.xres, fbVarInfo.yres, rotate90);
-    const InputEventRecord event = decodeInputEvent(pendingRecord);
+    const InputEventRecord event = decodeInputEvent(record);
     keepDriverReading(event);
     if (applyInputEvent(event, touchCalibration, spans, touchSample)) return true;
     if (completeFromDriverReadings(event, spans)) return true;
@@ -182,7 +178,6 @@ void closeTouch() {
   drainTouch();
   platformClose(touchDevice);
   touchDevice = -1;
-  pendingLength = 0;
 }
 
 void mapTouchToVirtual() {

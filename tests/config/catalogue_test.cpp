@@ -88,12 +88,42 @@ TEST_F(CatalogueTest, OddValuesConvertByTheirLeadingNumber) {
   };
   for (const NumberCase& test : cases) {
     resetPropertyStore();
-    sim.writeFile(environmentFile, std::string("E_X.w=") + test.text + "\nE_GRID.g=" + test.text + "\n");
-    sim.writeFile(userFile, std::string("P_ROT180:") + test.text + "\n");
+    sim.writeFile(environmentFile, std::string("E_GRID.g=") + test.text + "\n");
+    sim.writeFile(userFile, std::string("P_ROT180:") + test.text + "\nP_ROT90:" + test.text + "\n");
     EXPECT_EQ(readRotate180Setting(), test.switchOn) << test.text;
+    EXPECT_EQ(readRotate90Setting(480, 272), test.switchOn) << test.text;
     readPictureAndColourSettings();
-    EXPECT_EQ(xImageWidth, test.number) << test.text;
     EXPECT_EQ(gridGreen, test.number) << test.text;
+  }
+}
+
+TEST_F(CatalogueTest, PictureSidesOutsideOneTo8192GiveTheirDefaultWithALine) {
+  const struct {
+    const char* line;
+    int exitHeight;
+    int xWidth;
+    const char* log;
+  } cases[] = {
+      {"E_X.w=80px", 22, 80, ""},
+      {"E_X.w=8192", 22, 8192, ""},
+      {"E_X.w=1", 22, 1, ""},
+      {"E_X.w=abc", 22, 100, "### E_X.w: abc is outside 1..8192, using 100.\n"},
+      {"E_X.w=8193", 22, 100, "### E_X.w: 8193 is outside 1..8192, using 100.\n"},
+      {"E_EXIT.h: -2147483648", 22, 100, "### E_EXIT.h: -2147483648 is outside 1..8192, using 22.\n"},
+      {"E_EXIT.w: -2147483000", 22, 100, "### E_EXIT.w: -2147483000 is outside 1..8192, using 22.\n"},
+      {"E_EXIT.h: 99999999999999999999", 22, 100, "### E_EXIT.h: 99999999999999999999 is outside 1..8192, using 22.\n"},
+      {"E_EXIT.h: 0 px\\nsecond line", 22, 100, "### E_EXIT.h: 0 px is outside 1..8192, using 22.\n"},
+      {"E_EXIT.h: -1 followed by forty more characters of text", 22, 100,
+       "### E_EXIT.h: -1 followed by forty more characters of  is outside 1..8192, using 22.\n"},
+  };
+  for (const auto& c : cases) {
+    SimRoot root;
+    resetPropertyStore();
+    root.writeFile(environmentFile, std::string(c.line) + "\n");
+    readPictureAndColourSettings();
+    EXPECT_EQ(exitImageHeight, c.exitHeight) << c.line;
+    EXPECT_EQ(xImageWidth, c.xWidth) << c.line;
+    EXPECT_EQ(root.log(), c.log) << c.line;
   }
 }
 

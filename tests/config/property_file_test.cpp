@@ -91,15 +91,48 @@ class PropertyFileTest : public ::testing::Test {
   }
 };
 
-TEST_F(PropertyFileTest, MissingUnreadableAndCommentOnlyFilesGiveDefaults) {
+TEST_F(PropertyFileTest, MissingAndCommentOnlyFilesGiveDefaults) {
   loadPropertyFile(PropertyKind::Environment);
   EXPECT_TRUE(environmentProperties->empty());
-  sim.writeFile(std::string(userFile) + "/inside", "");  // a directory opens but cannot be read
-  EXPECT_STREQ(getProperty("P_ROT90", "1"), "1");
   sim.writeFile(environmentFile, "# E_O.w=5\n!E_O.h=6\n");
   loadPropertyFile(PropertyKind::Environment);
   EXPECT_TRUE(environmentProperties->empty());
   EXPECT_STREQ(getProperty("E_O.w", "100"), "100");
+  EXPECT_EQ(sim.log(), "");
+}
+
+// Nothing in the place of a settings file may hang the start-up or fill the memory.
+TEST_F(PropertyFileTest, FilesThatAreNoSettingsFilesGiveDefaultsWithALine) {
+  const std::string largest = "E_O.w=5\n" + std::string(1024 * 1024 - 8, '#');
+  const struct {
+    const char* what;
+    void (*make)(const SimRoot&, const std::string&);
+    const char* line;
+  } cases[] = {
+      {"a FIFO without a writer", [](const SimRoot& sim, const std::string&) { sim.makeFifo(environmentFile); },
+       "### environment.txt: Not a regular file!\n"},
+      {"a link to /dev/zero",
+       [](const SimRoot& sim, const std::string&) {
+         ASSERT_EQ(symlink("/dev/zero", sim.path(environmentFile).c_str()), 0);
+       },
+       "### environment.txt: Not a regular file!\n"},
+      {"a directory",
+       [](const SimRoot& sim, const std::string&) { sim.writeFile(std::string(environmentFile) + "/x", ""); },
+       "### environment.txt: Not a regular file!\n"},
+      {"a byte over a megabyte",
+       [](const SimRoot& sim, const std::string& largest) { sim.writeFile(environmentFile, largest + "#"); },
+       "### environment.txt: File too large, more than 1048576 bytes!\n"},
+  };
+  for (const auto& c : cases) {
+    SimRoot root;
+    resetPropertyStore();
+    c.make(root, largest);
+    EXPECT_STREQ(getProperty("E_O.w", "100"), "100") << c.what;
+    EXPECT_EQ(root.log(), c.line) << c.what;
+  }
+  resetPropertyStore();
+  sim.writeFile(environmentFile, largest);
+  EXPECT_STREQ(getProperty("E_O.w", "100"), "5");
   EXPECT_EQ(sim.log(), "");
 }
 

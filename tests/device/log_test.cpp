@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,6 +39,74 @@ TEST_F(LogTest, MissingDataDirectoryDoesNothing) {
   logMessage("lost");
   EXPECT_FALSE(sim.exists("/mnt/sdcard/Tarnok"));
   EXPECT_FALSE(sim.exists("/mnt/sdcard/Tarnok/Debug.log"));
+}
+
+TEST_F(LogTest, LogThatIsNoRegularFileIsLeftAlone) {
+  sim.makeFifo("/mnt/sdcard/Tarnok/Debug.log");  // no reader: an ordinary open waits for ever
+  logMessage("lost");
+  const int reader = open(sim.path("/mnt/sdcard/Tarnok/Debug.log").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  logMessage("lost too");
+  char bytes[16];
+  EXPECT_LE(read(reader, bytes, sizeof bytes), 0);
+  close(reader);
+}
+
+// A card that fills up: the file-size limit makes a write short or fail, as a full card does.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+
+ private:
+  rlimit saved_;
+  void (*previousHandler_)(int);
+};
+
+TEST_F(LogTest, FullCardLosesWholeLinesAndNeverCutsOne) {
+  logMessage("first");
+  const std::string first = "### first\n";
+  {
+    const FileSizeLimit room(first.size() + 5);  // a few bytes of the next line fit
+    logMessage("second line");
+    const FileSizeLimit none(first.size());  // not one byte fits
+    logMessage("third line");
+  }
+  EXPECT_EQ(sim.log(), first);
+  logMessage("fourth");
+  EXPECT_EQ(sim.log(), first + "### fourth\n");
+}
+
+// The device is a 32-bit system: without large-file support a log of 2 GiB could not be opened,
+// and every later message would be lost.
+static_assert(sizeof(off_t) == 8, "every build has 64-bit file offsets");
+// And its clock would end in 2038.
+static_assert(sizeof(time_t) == 8, "every build has a 64-bit time");
+
+TEST_F(LogTest, AppendsPastTwoGibibytes) {
+  const off_t size = (off_t{1} << 31) + 3;
+  const std::string path = sim.path("/mnt/sdcard/Tarnok/Debug.log");
+  const int created = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(created, 0);
+  ASSERT_EQ(ftruncate(created, size), 0);  // sparse: no room taken
+  close(created);
+  logMessage("past the line");
+  const int log = open(path.c_str(), O_RDONLY);
+  ASSERT_GE(log, 0);
+  EXPECT_EQ(lseek(log, 0, SEEK_END), size + 18);
+  char tail[18];
+  EXPECT_EQ(pread(log, tail, sizeof tail, size), 18);
+  close(log);
+  EXPECT_EQ(std::string(tail, sizeof tail), "### past the line\n");
 }
 
 TEST(ClockTest, DifferencesSurviveTheWrap) {

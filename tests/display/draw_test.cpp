@@ -1,11 +1,14 @@
 #include "display/draw.h"
 
+#include "display/drawing_forms.h"
 #include "display/framebuffer.h"
 #include "simdev/memory_page.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -308,6 +311,56 @@ TEST(FillEllipseTest, QuarterTurnTradesWidthAndHeight) {
   EXPECT_EQ(page.columnSpan(52), std::make_pair(50, 50));
   EXPECT_EQ(page.columnSpan(45), std::make_pair(-1, -1));
   EXPECT_EQ(page.columnSpan(53), std::make_pair(-1, -1));
+}
+
+}  // namespace
+
+namespace {
+
+// Shapes reaching far past the panel: each draws what the same shape draws on the panel, in
+// the per-pixel form too, whose walks start at the panel's edge instead of the far end.
+struct FarCase {
+  const char* name;
+  std::function<void()> draw;
+  Pixels pixels;
+};
+
+TEST(FarOffThePanelTest, ShapesDrawOnlyTheirPartOnThePanelInEveryForm) {
+  const double far = -2147483000.0;
+  const FarCase cases[] = {
+      {"thin line from far left", [&] { drawScreenLine(far, 5, 10, 5, 255, 255, 255, 1.0, 255); }, runOf(1, 5, 10, 5)},
+      {"thin line to far right", [&] { drawScreenLine(20, 6, -far, 6, 255, 255, 255, 1.0, 255); }, runOf(20, 6, 31, 6)},
+      {"wide line from far above", [&] { drawScreenLine(8, far, 8, 4, 255, 255, 255, 3.0, 255); }, runOf(7, 1, 10, 4)},
+      {"column from far to far", [&] { drawScreenLine(3, far, 3, -far, 255, 255, 255, 1.0, 255); }, runOf(3, 1, 3, 31)},
+      {"line wider than the panel by far", [&] { drawScreenLine(2, 9, 6, 9, 255, 255, 255, -far, 255); },
+       runOf(2, 1, 6, 31)},
+      {"a start a step cannot move", [&] { drawScreenLine(-0x1p60, 7, 5, 7, 255, 255, 255, 1.0, 255); }, Pixels{}},
+      {"rectangle", [&] { fillScreenRect(INT_MIN, 2, 4, INT_MAX, 255, 255, 255, 255); }, runOf(1, 2, 4, 31)},
+      {"ellipse", [&] { fillScreenEllipse(16, 10, INT_MAX, 4, 255, 255, 255, 255); }, runOf(1, 8, 31, 12)},
+      {"bevel with the ends of int as colours", [&] { fillScreenBevelRect(1, 1, 3, 3, INT_MAX, INT_MIN, 0, 255); },
+       runOf(1, 1, 3, 3)},
+  };
+  for (const bool perPixel : {false, true}) {
+    useReferenceDrawing(perPixel);
+    for (const FarCase& c : cases) {
+      TestPage page(32, 32, 16);
+      c.draw();
+      EXPECT_EQ(page.changed(), c.pixels) << c.name << (perPixel ? ", per pixel" : "");
+    }
+  }
+  useReferenceDrawing(false);
+}
+
+TEST(FarOffThePanelTest, MappingHoldsItsResultsToTheRangeOfInt) {
+  rotate90 = rotate180 = false;
+  const Point far = mapToPhysical(INT_MAX, INT_MIN, 16, 16, 4096, 4096);
+  EXPECT_EQ(far.x, INT_MAX);
+  EXPECT_EQ(far.y, INT_MIN);
+  EXPECT_EQ(mapToPhysical(0, 0, 0, 0, 0, 0).x, 0);  // 0.5 * 0 / 0 is NaN
+  rotate180 = true;
+  EXPECT_EQ(mapToPhysical(INT_MIN, 0, 16, 16, 4096, 4096).x, INT_MAX);
+  EXPECT_EQ(mapToVirtual(INT_MIN, 0, 1, 1, 400, 256).x, INT_MAX);
+  rotate180 = false;
 }
 
 }  // namespace

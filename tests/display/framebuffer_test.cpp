@@ -266,15 +266,25 @@ TEST_F(FramebufferTest, OnePageScreenIsLeftAloneWithoutDoubleBuffering) {
   EXPECT_EQ(sim.log(), "");
 }
 
-TEST_F(FramebufferTest, EmptyVirtualScreenFallsBackToTheDefault) {
+TEST_F(FramebufferTest, VirtualScreenSidesOutsideTheirRangeFallBackToTheirDefault) {
   const struct {
     const char* environment;
+    int width;
+    int height;
     const char* log;
   } cases[] = {
-      {"E_VIRTUALSCREEN.width=0\n", "### Virtual screen 0x256 is empty, using 400x256.\n"},
-      {"E_VIRTUALSCREEN.width=320\nE_VIRTUALSCREEN.height=-3\n",
-       "### Virtual screen 320x-3 is empty, using 400x256.\n"},
-      {"E_VIRTUALSCREEN.width=320\nE_VIRTUALSCREEN.height=200\n", ""},
+      {"E_VIRTUALSCREEN.width=0\n", 400, 256, "### E_VIRTUALSCREEN.width: 0 is outside 16..8192, using 400.\n"},
+      {"E_VIRTUALSCREEN.width=320\nE_VIRTUALSCREEN.height=-3\n", 320, 256,
+       "### E_VIRTUALSCREEN.height: -3 is outside 16..8192, using 256.\n"},
+      {"E_VIRTUALSCREEN.width=2147483647\nE_VIRTUALSCREEN.height=2147483647\n", 400, 256,
+       "### E_VIRTUALSCREEN.width: 2147483647 is outside 16..8192, using 400.\n"
+       "### E_VIRTUALSCREEN.height: 2147483647 is outside 16..8192, using 256.\n"},
+      {"E_VIRTUALSCREEN.height=2\n", 400, 256, "### E_VIRTUALSCREEN.height: 2 is outside 16..8192, using 256.\n"},
+      // Beyond the range of the 32-bit device's long: the same on every build.
+      {"E_VIRTUALSCREEN.width=4294967696\n", 400, 256,
+       "### E_VIRTUALSCREEN.width: 4294967696 is outside 16..8192, using 400.\n"},
+      {"E_VIRTUALSCREEN.width=16\nE_VIRTUALSCREEN.height=8192\n", 16, 8192, ""},
+      {"E_VIRTUALSCREEN.width=320\nE_VIRTUALSCREEN.height=200\n", 320, 200, ""},
   };
   createPanel(SimPanel{});
   for (const auto& c : cases) {
@@ -283,8 +293,8 @@ TEST_F(FramebufferTest, EmptyVirtualScreenFallsBackToTheDefault) {
     sim.writeFile("/mnt/sdcard/Tarnok/environment.txt", c.environment);
     ASSERT_TRUE(openFramebuffer(true));
     EXPECT_EQ(sim.log(), c.log) << c.environment;
-    EXPECT_EQ(virtualWidth, *c.log ? 400 : 320) << c.environment;
-    EXPECT_EQ(virtualHeight, *c.log ? 256 : 200) << c.environment;
+    EXPECT_EQ(virtualWidth, c.width) << c.environment;
+    EXPECT_EQ(virtualHeight, c.height) << c.environment;
     closeFramebuffer();
   }
 }

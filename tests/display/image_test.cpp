@@ -1,5 +1,6 @@
 #include "display/image.h"
 
+#include "device/data_file.h"
 #include "device/log.h"
 #include "display/bmp.h"
 #include "display/framebuffer.h"

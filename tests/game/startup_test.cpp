@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -63,9 +64,15 @@ void parse(const std::vector<std::string>& arguments) {
 
 TEST(ArgumentsTest, ConversionsOfTheFourNumbers) {
   const ArgumentCase cases[] = {
-      {{"7", "6", "4", "1"}, 7, 6, 4, true},   {{"4x", "5", "3", "0"}, 4, 5, 3, false},
-      {{"3", "3", "3", "-1"}, 3, 3, 3, false}, {{"3", "3", "3", "abc"}, 3, 3, 3, false},
-      {{"3", "3", "3", "7"}, 3, 3, 3, true},   {{"3", "3", "0", "0"}, 3, 3, 0, false},
+      {{"7", "6", "4", "1"}, 7, 6, 4, true},
+      {{"4x", "5", "3", "0"}, 4, 5, 3, false},
+      {{"3", "3", "3", "-1"}, 3, 3, 3, false},
+      {{"3", "3", "3", "abc"}, 3, 3, 3, false},
+      {{"3", "3", "3", "7"}, 3, 3, 3, true},
+      {{"3", "3", "0", "0"}, 3, 3, 0, false},
+      // Beyond the range of the 32-bit device's long, read as it reads them on every build.
+      {{"4", "3", "4294967299", "4294967296"}, 4, 3, INT_MAX, true},
+      {{"4", "3", "-4294967299", "-4294967296"}, 4, 3, INT_MIN, false},
   };
   SimRoot sim;
   for (const ArgumentCase& test : cases) {

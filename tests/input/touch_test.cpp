@@ -228,6 +228,17 @@ TEST_F(TouchTest, CalibrationFileNeedsSixteenBytesAndTwoSpans) {
   }
 }
 
+TEST_F(TouchTest, CalibrationFileThatIsNoRegularFileIsRefused) {
+  sim.makeFifo("/dev/input/event0");
+  sim.makeFifo("/mnt/flash/sysfile/cal");  // no writer: an ordinary open waits for ever
+  EXPECT_FALSE(openTouch());
+  sim.remove("/mnt/flash/sysfile/cal");
+  ASSERT_EQ(symlink("/dev/urandom", sim.path("/mnt/flash/sysfile/cal").c_str()), 0);
+  EXPECT_FALSE(openTouch());
+  EXPECT_EQ(touchDevice, -1);
+  EXPECT_EQ(sim.log(), "### Error reading calibration file!\n### Error reading calibration file!\n");
+}
+
 TEST_F(TouchTest, MissingCalibrationFileClosesTheEventDevice) {
   sim.makeFifo("/dev/input/event0");
   EXPECT_FALSE(openTouch());
@@ -242,41 +253,59 @@ TEST_F(TouchTest, NoDeviceAtAll) {
   EXPECT_FALSE(readTouch());
 }
 
-struct SplitCase {
+struct TornCase {
   SimTouchDriver driver;
   std::string firstPiece;
   std::string secondPiece;
-  bool firstPieceIsNoRecord;
-  TouchSample expected;
+  TouchSample expected;  // after the first piece: the records before the tear
 };
 
-TEST_F(TouchTest, RecordSplitAcrossTwoWritesIsCompletedNotDropped) {
+// A driver delivers whole records; a piece of one is dropped, whatever follows it, so that the
+// next whole record is read in step.
+TEST_F(TouchTest, PieceOfARecordIsDroppedNotCompleted) {
   const std::string down = button(1) + absX(calibration.rawX1) + absY(calibration.rawY0);
-  const std::string charRecord = touchRecord(300, -3, 5000).substr(0, 6) + std::string("\x09\x00", 2);
-  const SplitCase cases[] = {
-      {SimTouchDriver::Character, charRecord.substr(0, 3), charRecord.substr(3), true, {300, -3, 5000, 9}},
-      {SimTouchDriver::Character, charRecord.substr(0, 7), charRecord.substr(7), true, {300, -3, 5000, 9}},
-      {SimTouchDriver::Event, down.substr(0, 7), down.substr(7), true, {255, 15, 257, 0}},
-      {SimTouchDriver::Event, down.substr(0, 40), down.substr(40), false, {255, 15, 257, 0}},
+  const std::string charRecord = touchRecord(300, -3, 5000);
+  const TouchSample before = {77, 66, 55, 0};
+  const TornCase cases[] = {
+      {SimTouchDriver::Character, charRecord.substr(0, 3), charRecord.substr(3), before},
+      {SimTouchDriver::Character, charRecord.substr(0, 7), charRecord.substr(7), before},
+      {SimTouchDriver::Event, down.substr(0, 7), down.substr(7), before},
+      {SimTouchDriver::Event, down.substr(0, 40), down.substr(40), {255, 15, -1, 0}},
   };
-  for (const SplitCase& c : cases) {
+  for (const TornCase& c : cases) {
     SimRoot root;
     SimTouchWriter device = ::openDevice(root, c.driver);
-    const TouchSample before = {77, 66, 55, 0};
     touchSample = before;
     device.write(c.firstPiece);
-    EXPECT_FALSE(readTouch());
-    if (c.firstPieceIsNoRecord) {
-      EXPECT_EQ(std::memcmp(&touchSample, &before, 8), 0) << c.firstPiece.size();
-    }
+    EXPECT_FALSE(readTouch()) << c.firstPiece.size();
+    EXPECT_EQ(std::memcmp(&touchSample, &c.expected, 8), 0) << c.firstPiece.size();
     device.write(c.secondPiece);
-    ASSERT_TRUE(readTouch()) << c.firstPiece.size();
+    EXPECT_FALSE(readTouch()) << c.firstPiece.size();
     EXPECT_EQ(std::memcmp(&touchSample, &c.expected, 8), 0) << c.firstPiece.size();
 
-    // The stream stays in step: the next record is read whole.
     device.write(c.driver == SimTouchDriver::Character ? touchRecord(0, 1, 2) : button(0));
-    ASSERT_TRUE(readTouch());
+    ASSERT_TRUE(readTouch()) << c.firstPiece.size();
     EXPECT_EQ(touchSample.pressure, 0);
+    EXPECT_FALSE(readTouch());
+    closeTouch();
+  }
+}
+
+// The writer dies mid-record and another one takes over: the torn piece shifts nothing.
+TEST_F(TouchTest, RecordTornByAWriterThatWentAwayLeavesTheNextWriterInStep) {
+  for (const SimTouchDriver driver : {SimTouchDriver::Character, SimTouchDriver::Event}) {
+    SimRoot root;
+    touchSample = {};
+    SimTouchWriter first = ::openDevice(root, driver);
+    const std::string record = driver == SimTouchDriver::Character ? touchRecord(255, 10, 20) : button(1);
+    first.write(record.substr(0, 5));
+    first.close();
+    EXPECT_FALSE(readTouch());
+    EXPECT_FALSE(readTouch());  // the writer is gone: the read returns 0
+    SimTouchWriter second(root.root(), simTouchScreen(driver, fbVarInfo.xres, fbVarInfo.yres, rotate90, calibration));
+    second.write(driver == SimTouchDriver::Character ? touchRecord(0, 30, 40) : button(0));
+    ASSERT_TRUE(readTouch());
+    EXPECT_TRUE(driver == SimTouchDriver::Character ? sampleIs(0, 30, 40) : sampleIs(0, 0, 0));
     EXPECT_FALSE(readTouch());
     closeTouch();
   }

@@ -1,0 +1,63 @@
+#include "display/repeated_sum.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+namespace {
+
+double addedOneByOne(double value, double step, int64_t n) {
+  for (int64_t i = 0; i < n; ++i) value += step;
+  return value;
+}
+
+::testing::AssertionResult sameBits(double expected, double actual) {
+  if (std::memcmp(&expected, &actual, sizeof expected) == 0 || (std::isnan(expected) && std::isnan(actual)))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << std::hexfloat << actual << " where one by one gives " << expected;
+}
+
+struct SumCase {
+  const char* what;
+  double start;
+  double step;
+  int64_t n;
+};
+
+TEST(RepeatedSumTest, EqualsAddingOneByOne) {
+  const SumCase cases[] = {
+      {"none", 3.25, 0.1, 0},
+      {"whole steps from a whole start", -1000000.0, 1.0, 1500000},
+      {"whole steps from a fraction, across zero", -1000.3, 1.0, 3000},
+      {"a picture walk's step", 0.0, 21.0 / 2147483.0, 2147483},
+      {"backwards across zero", 20.999, -21.0 / 214748.0, 300000},
+      {"ties to even from an odd mantissa", 1.0 + 0x1p-52, 0x1.8p-52, 100000},
+      {"ties to even from an even mantissa", 1.0, 0x1.8p-52, 100000},
+      {"steps too small to move", 1e6, 1e-12, 100000},
+      {"a step larger than the value", 1e-9, 1e3, 1000},
+      {"subnormal values", 1e-310, -3e-312, 2000},
+      {"no step", -0.0, 0.0, 10},
+      {"infinite", 1.0, INFINITY, 5},
+      {"not a number", NAN, 1.0, 5},
+  };
+  for (const SumCase& c : cases)
+    EXPECT_TRUE(sameBits(addedOneByOne(c.start, c.step, c.n), repeatedSum(c.start, c.step, c.n))) << c.what;
+}
+
+TEST(RepeatedSumTest, RandomWalksEqualAddingOneByOne) {
+  std::mt19937_64 random(15);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  std::uniform_int_distribution<int> exponent(-60, 60);
+  std::uniform_int_distribution<int64_t> count(0, 20000);
+  for (int i = 0; i < 3000; ++i) {
+    const double start = std::ldexp(unit(random), exponent(random));
+    const double step = i % 3 == 0 ? 1.0 : std::ldexp(unit(random), exponent(random));
+    const int64_t n = count(random);
+    ASSERT_TRUE(sameBits(addedOneByOne(start, step, n), repeatedSum(start, step, n)))
+        << std::hexfloat << start << " + " << step << " x " << n;
+  }
+}
+
+}  // namespace
