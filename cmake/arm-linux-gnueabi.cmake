@@ -20,11 +20,6 @@ set(inarowArmelLibDir "${inarowArmelSysroot}/usr/lib/arm-linux-gnueabi")
 # compiler's objects, so GCC's notes on the ABI change of GCC 7.1 concern nothing here.
 set(CMAKE_C_FLAGS_INIT "-march=armv5te -mfloat-abi=soft -Wno-psabi")
 set(CMAKE_CXX_FLAGS_INIT "-march=armv5te -mfloat-abi=soft -Wno-psabi")
-# A 32-bit system: without these a Debug.log of 2 GiB could no longer be opened, and the log's
-# dates and the millisecond clock would end in 2038. The kernel's input_event record stays 16
-# bytes (its time is two 32-bit words on 32-bit ARM), and touch.h defines it without time_t.
-string(APPEND CMAKE_C_FLAGS_INIT " -D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64")
-string(APPEND CMAKE_CXX_FLAGS_INIT " -D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 # Target headers, libraries and CMake packages only from the toolchain and the sysroot; programs
