@@ -139,6 +139,15 @@ TEST(PwmRequest, OpensWithoutWaitingForTheDevice) {
   alarm(0);
 }
 
+// The driver's node is opened for reading only. A folder in its place can be opened so, and never
+// for writing, even by root: the request then reaches it (and fails) instead of the open failing.
+TEST(PwmRequest, OpensTheDeviceForReadingOnly) {
+  SimRoot sim;
+  ASSERT_EQ(mkdir(sim.path("/dev/pwm").c_str(), 0755), 0);
+  int32_t value = 0;
+  EXPECT_EQ(pwmRequest(&value), -1);
+}
+
 bool isNullDevice(int fd) {
   struct stat null;
   struct stat info;
