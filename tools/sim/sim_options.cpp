@@ -1,5 +1,7 @@
 #include "sim_options.h"
 
+#include "display/pixel_format.h"
+
 #include <cerrno>
 #include <climits>
 #include <algorithm>
@@ -40,7 +42,9 @@ bool driverName(const std::string& text, SimTouchDriver& driver) {
 
 bool depthValue(const std::string& text, int& bits) {
   int value = 0;
-  if (!wholeNumber(text, 16, 32, value) || (value != 16 && value != 32)) return false;
+  PixelFormat format;
+  // Any depth the game can draw: the pixel formats know which.
+  if (!wholeNumber(text, 1, 64, value) || !pixelFormatOfDepth(value, format)) return false;
   bits = value;
   return true;
 }
