@@ -37,12 +37,6 @@ uint8_t* pages = nullptr;
 std::vector<uint16_t> xPixels, oPixels, exitPixels;
 int xPicture, oPicture, exitPicture;  // pixman's copies
 
-std::vector<uint16_t> decodePicture(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  return decodeBmp(file.data(), file.size()).pixels;
-}
-
 // presentFrame's pan requests go to no device and fail harmlessly; the pages still alternate.
 void useMemoryPanel() {
   memoryPage = std::make_unique<MemoryPage>(MemoryPanel{panelWidth, panelHeight, 16, 2});
@@ -234,17 +228,15 @@ bool setUpBench(const std::string& assetsDir) {
   useDefaultSettings();
   const std::pair<const char*, std::vector<uint16_t>*> files[] = {
       {"x.bmp", &xPixels}, {"o.bmp", &oPixels}, {"exit.bmp", &exitPixels}};
-  for (const auto& [name, pixels] : files) {
-    *pixels = decodePicture(assetsDir + "/" + name);
+  for (int i = 0; i < 3; ++i) {
+    const auto& [name, pixels] = files[i];
+    std::ifstream in(assetsDir + "/" + name, std::ios::binary);
+    pictureFiles[i].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    *pixels = decodeBmp(pictureFiles[i].data(), pictureFiles[i].size()).pixels;
     if (pixels->empty()) {
       std::fprintf(stderr, "inarow_bench: cannot read the picture %s/%s\n", assetsDir.c_str(), name);
       return false;
     }
-  }
-  const char* const names[] = {"x.bmp", "o.bmp", "exit.bmp"};
-  for (int i = 0; i < 3; ++i) {
-    std::ifstream in(assetsDir + "/" + names[i], std::ios::binary);
-    pictureFiles[i].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   xImage = Image{xPixels.data(), 100, 100};
   oImage = Image{oPixels.data(), 100, 100};

@@ -343,10 +343,7 @@ TEST_F(LoadTest, ShippedPicturesLoadAtTheirSettingsSizes) {
   } pictures[] = {{"x.bmp", 100}, {"o.bmp", 100}, {"exit.bmp", 22}};
   for (const auto& picture : pictures) {
     SCOPED_TRACE(picture.name);
-    std::ifstream in(sourceDir() + "/assets/" + picture.name, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    writeData(picture.name, bytes.str());
+    writeData(picture.name, sourceFile(std::string("assets/") + picture.name));
     ASSERT_TRUE(loadBmp(picture.name));
     keptBuffers.push_back(currentImage.pixels);
     EXPECT_EQ(currentImage.width, picture.size);

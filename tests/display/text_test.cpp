@@ -67,8 +67,7 @@ class TextTest : public ::testing::Test {
     currentFontName.clear();
   }
   void installFont(const std::string& file, const std::string& name) {
-    std::ifstream in(sourceDir() + "/tests/data/fonts/" + file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = sourceFile("tests/data/fonts/" + file);
     ASSERT_FALSE(bytes.empty()) << file;
     sim.writeFile("/mnt/sdcard/Tarnok/" + name, bytes);
   }

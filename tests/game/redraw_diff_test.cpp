@@ -33,9 +33,8 @@ struct Picture {
 };
 
 Picture shipped(const std::string& name) {
-  std::ifstream in(sourceDir() + "/assets/" + name, std::ios::binary);
-  const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  DecodedBmp decoded = decodeBmp(file.data(), file.size());
+  const std::string file = sourceFile("assets/" + name);
+  DecodedBmp decoded = decodeBmp(reinterpret_cast<const uint8_t*>(file.data()), file.size());
   return Picture{std::move(decoded.pixels), decoded.header.width, decoded.header.height};
 }
 

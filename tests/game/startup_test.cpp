@@ -128,12 +128,7 @@ TEST(StartupInitialisationTest, ReadsTheSettingsAndCreatesTheSession) {
 
 namespace {
 
-std::string assetBytes(const std::string& name) {
-  std::ifstream in(sourceDir() + "/assets/" + name, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+std::string assetBytes(const std::string& name) { return sourceFile("assets/" + name); }
 
 std::vector<uint16_t*>& keptPictures = *new std::vector<uint16_t*>;
 

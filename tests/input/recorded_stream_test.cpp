@@ -32,10 +32,7 @@ void PrintTo(const Stream& stream, std::ostream* out) { *out << stream.name; }
 
 class RecordedStreamTest : public TouchFixture, public ::testing::WithParamInterface<Stream> {};
 
-std::string fixture(const std::string& name) {
-  std::ifstream in(sourceDir() + "/tests/input/recorded/" + name + ".events", std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string fixture(const std::string& name) { return sourceFile("tests/input/recorded/" + name + ".events"); }
 
 TEST_P(RecordedStreamTest, GivesThePenPositions) {
   const Stream& stream = GetParam();

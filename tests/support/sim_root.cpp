@@ -53,6 +53,13 @@ void SimRoot::makeFifo(const std::string& fixedPath) const {
   if (mkfifo(path(fixedPath).c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed: " + fixedPath);
 }
 
+std::string sourceFile(const std::string& relative) {
+  std::ifstream in(sourceDir() + "/" + relative, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
 std::string sourceDir() {
   const char* dir = std::getenv("INAROW_SOURCE_DIR");
   return dir ? dir : INAROW_SOURCE_DIR_DEFAULT;

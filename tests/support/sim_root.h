@@ -35,3 +35,5 @@ class SimRoot {
 
 // Where the project's sources are, for fixtures under tests/ and the assets.
 std::string sourceDir();
+// The bytes of a file of the source tree, by its path below the tree; empty when missing.
+std::string sourceFile(const std::string& relative);

@@ -126,7 +126,6 @@ bool readSimPage(const std::string& root, SimPage& page, int pageIndex) {
   if (!readRows(simFramebufferPath(root), static_cast<off_t>(firstRow * info.lineLength), length, bytes)) return false;
   page.width = static_cast<int>(info.xres);
   page.height = static_cast<int>(info.yres);
-  page.bitsPerPixel = static_cast<int>(info.bitsPerPixel);
   page.format = format;
   page.pixels.resize(static_cast<size_t>(page.width) * page.height);
   for (int y = 0; y < page.height; ++y) {

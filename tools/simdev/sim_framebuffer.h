@@ -43,7 +43,6 @@ bool waitForSimPan(const std::string& root, uint32_t panCount, int timeoutMs);
 struct SimPage {
   int width = 0;
   int height = 0;
-  int bitsPerPixel = 16;
   PixelFormat format = PixelFormat::Rgb565;
   std::vector<uint32_t> pixels;  // row by row: each pixel's bytes as a little-endian number
 
