@@ -47,5 +47,5 @@ class ChildProcess {
   bool bySignal_ = false;
 };
 
-// Whether path names an executable file; error says what is wrong when not.
+// Whether path names an executable file.
 bool isExecutableFile(const std::string& path);

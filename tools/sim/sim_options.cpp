@@ -1,5 +1,6 @@
 #include "sim_options.h"
 
+#include "config/properties.h"
 #include "display/pixel_format.h"
 
 #include <cerrno>
@@ -149,10 +150,11 @@ std::vector<std::string> boardArgumentWarnings(const std::vector<std::string>& a
     return {"the game takes four board numbers (across, down, to win, gravity), not " +
             std::to_string(arguments.size()) + ": it will play 3 x 3, three in a line"};
   std::vector<std::string> warnings;
-  long numbers[4] = {0, 0, 0, 0};
+  int numbers[4] = {0, 0, 0, 0};
   for (int i = 0; i < 4; ++i) {
     char* end = nullptr;
-    numbers[i] = std::strtol(arguments[i].c_str(), &end, 10);
+    std::strtol(arguments[i].c_str(), &end, 10);  // only to find where the number ends
+    numbers[i] = leadingNumber(arguments[i].c_str());
     if (end == arguments[i].c_str() || *end != '\0')
       warnings.push_back("\"" + arguments[i] + "\" is not a whole number: the game reads it as " +
                          std::to_string(numbers[i]));

@@ -1,5 +1,6 @@
 #include "sim_root_folder.h"
 
+#include "config/properties.h"
 #include "config/property_file.h"
 #include "display/framebuffer.h"
 #include "sim_folders.h"
@@ -84,8 +85,6 @@ const char* settingOr(const PropertyTable& table, const char* key, const char* f
 }
 
 // A switch is on when its leading number is 1, as the game reads it.
-int leadingNumber(const char* text) { return static_cast<int>(std::strtol(text, nullptr, 10)); }
-
 bool switchSetting(const PropertyTable& table, const char* key, const char* fallback, int override) {
   return override >= 0 ? override == 1 : leadingNumber(settingOr(table, key, fallback)) == 1;
 }
@@ -139,11 +138,12 @@ std::string settledFile(const std::string& dataFolder, const std::vector<SeedFil
 
 bool setUserProperty(const std::string& dataFolder, const std::string& key, int value, std::string& error) {
   const std::string path = dataFolder + "properties.txt";
-  const PropertyTable table = readSettings(path);
-  const auto found = table.find(key);
-  if (found != table.end() && found->second == std::to_string(value)) return true;
   std::string bytes;
   readWhole(path, bytes);
+  PropertyTable table;
+  parsePropertyText(bytes, table);
+  const auto found = table.find(key);
+  if (found != table.end() && found->second == std::to_string(value)) return true;
   std::ofstream out(path, std::ios::binary | std::ios::app);
   if (!bytes.empty() && bytes.back() != '\n') out << '\n';
   out << key << ": " << value << '\n';

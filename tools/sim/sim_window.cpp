@@ -1,5 +1,7 @@
 #include "sim_window.h"
 
+#include "display/framebuffer.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -58,8 +60,7 @@ int openingScale(const SimView& view, int asked) {
 }  // namespace
 
 ViewPoint virtualAtView(const SimView& view, int x, int y) {
-  return {static_cast<int>((x + 0.5) * view.virtualWidth / view.width()),
-          static_cast<int>((y + 0.5) * view.virtualHeight / view.height())};
+  return {scalePixelCentre(x, view.virtualWidth, view.width()), scalePixelCentre(y, view.virtualHeight, view.height())};
 }
 
 SimWindow::~SimWindow() {
