@@ -28,7 +28,7 @@ if [ ! -x "$bench" ]; then
 fi
 for tool in qemu-arm arm-linux-gnueabi-nm; do
   command -v "$tool" >/dev/null || {
-    echo "armcount.sh: $tool is missing; scripts/setup installs it" >&2
+    echo "armcount.sh: $tool is missing; scripts/setup device installs it" >&2
     exit 1
   }
 done

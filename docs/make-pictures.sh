@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Makes the README's pictures with the simulator from the scripts beside them:
 # docs/images/game.png (the last frame of game.txt) and docs/images/game.gif (game-animation.txt,
-# with the timing of the run). Builds the host preset's game and simulator first.
+# with the timing of the run). Installs what the simulator needs and builds it first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/setup
 cmake --preset host >/dev/null
 cmake --build --preset host --target inarow inarow-sim
 sim=build/host/tools/sim/inarow-sim
