@@ -4,6 +4,7 @@
 #include "sim_process.h"
 
 #include "sim_root.h"
+#include "sim_root_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ class GameTest : public ::testing::Test {
   std::string frames() const { return folder_.file("frames"); }
   RgbImage frame(int number) const { return pictureFile(frames() + "/" + frameName(number)); }
   RgbImage last(int* number = nullptr) const { return lastFrame(frames(), number); }
-  std::string log() const { return readFileBytes(folder_.file("root/mnt/sdcard/Tarnok/Debug.log")); }
+  std::string log() const { return readFileBytes(SimRootFolder::dataFolderOf(folder_.file("root")) + "Debug.log"); }
 
   // A game executable that removes a device of the root before it starts the real game.
   std::string gameWithout(const std::string& device) {

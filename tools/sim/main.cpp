@@ -182,11 +182,7 @@ int finishOutputs(int status, const SimRun& run, GifAnimation& animation, PenRec
 }
 
 // The command line as the recording's header repeats it.
-std::string commandLine(int argc, char** argv) {
-  std::string text;
-  for (int i = 1; i < argc; ++i) text += std::string(" ") + argv[i];
-  return text;
-}
+std::string commandLine(int argc, char** argv) { return argc > 1 ? " " + joined({argv + 1, argv + argc}) : ""; }
 
 }  // namespace
 
