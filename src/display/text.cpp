@@ -113,8 +113,19 @@ Point frameToDisplay(int x, int y) {
   return Point{x, y};
 }
 
+// Whether each row of the bitmap holds its width: a broken font can leave a glyph with a size but
+// no buffer, or rows shorter than its width.
+bool rowsHoldWidth(const FT_Bitmap& bitmap) {
+  if (!bitmap.buffer) return false;
+  const unsigned rowBytes = static_cast<unsigned>(bitmap.pitch < 0 ? -bitmap.pitch : bitmap.pitch);
+  if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) return rowBytes >= bitmap.width;
+  if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) return rowBytes >= (bitmap.width + 7) / 8;
+  return false;
+}
+
 int coverageAt(const FT_Bitmap& bitmap, int i, int j) {
   if (i < 0 || j < 0 || i >= static_cast<int>(bitmap.width) || j >= static_cast<int>(bitmap.rows)) return 0;
+  if (!rowsHoldWidth(bitmap)) return 0;
   const int pitch = bitmap.pitch;
   // A negative pitch stores the rows bottom first.
   const unsigned char* row =
