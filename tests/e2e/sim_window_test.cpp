@@ -99,7 +99,7 @@ class SimWindowTest : public ::testing::Test {
     setup.folder = folder_.path();
     sim_ = std::make_unique<SimProcess>(setup);
     for (int waited = 0; window_.empty() && waited < 15000; waited += 100) {
-      window_ = xdotool("search --name '^inarow-sim'");
+      window_ = xdotool("search --onlyvisible --name '^inarow-sim'");
       if (window_.find('\n') != std::string::npos) window_.resize(window_.find('\n'));
       if (window_.empty()) pause(100);
     }

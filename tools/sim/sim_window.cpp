@@ -74,6 +74,9 @@ bool SimWindow::open(const SimView& view, int scale, const std::string& boardArg
   view_ = view;
   // The simulator handles Ctrl-C itself, stopping the game before it ends.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The window's surface in plain memory: with the accelerated one SDL destroys the window it
+  // just made and opens another for OpenGL, which flashes and leaves a stale window id behind.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
     return false;
