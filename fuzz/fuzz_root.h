@@ -38,7 +38,10 @@ inline void writeFuzzFile(const char* fixedPath, const uint8_t* data, size_t siz
   if (std::rename(written.c_str(), path.c_str()) != 0) std::abort();
 }
 
-// A 16-bit panel of width x height pixels with one page, the virtual screen at its default.
+// A 16-bit panel of width x height pixels with one page, the virtual screen at its default. The
+// page is the caller's array of exactly its size, so that the address sanitizer sees a write
+// past it; the tests' MemoryPage keeps alignment slack after its pages, where such a write
+// would go unnoticed.
 template <int width, int height>
 void useFuzzPage(uint16_t (&page)[width * height]) {
   fbVarInfo = {};

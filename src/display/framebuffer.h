@@ -3,9 +3,6 @@
 // two rotation switches.
 #pragma once
 
-// openFramebuffer reads its settings through the catalogue, whose defaultRotate90 and
-// virtualScreenSize the simulator shares to shape its window the same way.
-#include "config/catalogue.h"
 #include "display/pixel_format.h"
 
 #include <cstddef>

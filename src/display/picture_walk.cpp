@@ -204,6 +204,10 @@ bool copyThroughTables(const PictureWalk& walk) {
   return true;
 }
 
+bool samePicture(const Image& a, const Image& b) {
+  return a.pixels == b.pixels && a.width == b.width && a.height == b.height;
+}
+
 // The arguments of one drawImage, with the picture it draws.
 struct BoxKey {
   Image picture;
@@ -211,8 +215,7 @@ struct BoxKey {
   bool keyed;
 
   bool operator==(const BoxKey& o) const {
-    return picture.pixels == o.picture.pixels && picture.width == o.picture.width &&
-           picture.height == o.picture.height && stride == o.stride && srcX == o.srcX && srcY == o.srcY &&
+    return samePicture(picture, o.picture) && stride == o.stride && srcX == o.srcX && srcY == o.srcY &&
            srcW == o.srcW && srcH == o.srcH && x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1 && keyed == o.keyed;
   }
 };
@@ -376,8 +379,7 @@ const BoxCopy* copyFor(const PictureWalk& walk) {
   if (columns.count > maxWalkLength || rows.count > maxWalkLength) return nullptr;
   const int wordPlace = walk.firstX * walk.bytesPerPixel % 4;
   for (const auto& copy : boxCopies)
-    if (copy->picture.pixels == currentImage.pixels && copy->picture.width == currentImage.width &&
-        copy->picture.height == currentImage.height && copy->keyed == walk.keyed && copy->columns == columns &&
+    if (samePicture(copy->picture, currentImage) && copy->keyed == walk.keyed && copy->columns == columns &&
         copy->rows == rows && copy->format == walk.format && copy->wordPlace == wordPlace)
       return copy.get();
   std::vector<int32_t> columnOffsets(static_cast<size_t>(columns.count));

@@ -3,7 +3,6 @@
 #include "config/catalogue.h"
 #include "display/framebuffer.h"
 
-#include <climits>
 #include <cstdint>
 
 int cellWidth = 0;
@@ -12,8 +11,7 @@ int cellHeight = 0;
 // In 64 bits: the start-up bounds the sizes, but the layout takes whatever it is given.
 int layoutCellWidth() {
   if (cellsAcross <= 0) return 0;
-  const int64_t width = (int64_t{virtualWidth} - exitImageWidth - 4) / cellsAcross;
-  return width < INT_MIN ? INT_MIN : width > INT_MAX ? INT_MAX : static_cast<int>(width);
+  return clampedCoordinate((int64_t{virtualWidth} - exitImageWidth - 4) / cellsAcross);
 }
 
 int layoutCellHeight() { return cellsDown > 0 ? virtualHeight / cellsDown : 0; }

@@ -31,8 +31,6 @@ bool readRecord(uint8_t* record, size_t recordSize) {
 // last one brings no ABS_X, a tap on the same point no position at all. Its readings are kept, so
 // that at the end of a report an axis the pen-down left unknown takes the reading the driver
 // still holds.
-const uint16_t eventSync = 0;   // EV_SYN
-const uint16_t syncReport = 0;  // SYN_REPORT: the end of one report
 struct DriverReadings {
   int32_t rawX, rawY;
   bool haveX, haveY;

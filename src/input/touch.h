@@ -34,6 +34,8 @@ struct InputEventRecord {
 };
 static_assert(sizeof(InputEventRecord) == 16, "the 32-bit input_event record is 16 bytes");
 
+constexpr uint16_t eventSync = 0;      // EV_SYN
+constexpr uint16_t syncReport = 0;     // SYN_REPORT: the end of one report
 constexpr uint16_t eventKey = 1;       // EV_KEY
 constexpr uint16_t eventAbsolute = 3;  // EV_ABS
 constexpr uint16_t absoluteX = 0;      // ABS_X

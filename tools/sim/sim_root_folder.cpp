@@ -2,7 +2,7 @@
 
 #include "config/properties.h"
 #include "config/property_file.h"
-#include "display/framebuffer.h"
+#include "config/catalogue.h"
 #include "sim_folders.h"
 
 #include <cerrno>

@@ -35,8 +35,8 @@ std::string eventPosition(const SimTouchScreen& screen, int x, int y) {
          inputEventRecord(eventAbsolute, absoluteY, simRawReading(y, c.rawY0, c.rawY1, screen.spans.y));
 }
 
-const std::string& eventSync() {
-  static const std::string sync = inputEventRecord(0, 0, 0);  // EV_SYN, SYN_REPORT
+const std::string& syncRecord() {
+  static const std::string sync = inputEventRecord(eventSync, syncReport, 0);
   return sync;
 }
 
@@ -100,17 +100,17 @@ int16_t simRawReading(int position, int32_t c0, int32_t c1, int span) {
 
 std::string simPenDown(const SimTouchScreen& screen, int x, int y) {
   if (screen.driver == SimTouchDriver::Character) return touchRecord(255, x, y);
-  return inputEventRecord(eventKey, buttonTouch, 1) + eventPosition(screen, x, y) + eventSync();
+  return inputEventRecord(eventKey, buttonTouch, 1) + eventPosition(screen, x, y) + syncRecord();
 }
 
 std::string simPenMove(const SimTouchScreen& screen, int x, int y) {
   if (screen.driver == SimTouchDriver::Character) return touchRecord(255, x, y);
-  return eventPosition(screen, x, y) + eventSync();
+  return eventPosition(screen, x, y) + syncRecord();
 }
 
 std::string simPenUp(const SimTouchScreen& screen, int x, int y) {
   if (screen.driver == SimTouchDriver::Character) return touchRecord(0, x, y);
-  return inputEventRecord(eventKey, buttonTouch, 0) + eventSync();
+  return inputEventRecord(eventKey, buttonTouch, 0) + syncRecord();
 }
 
 // Read and write at once: Linux opens a FIFO so without waiting for a reader, and the writer's
