@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool quarterTurn = (data[0] & 1) != 0;
   const uint32_t xres = (data[1] | data[2] << 8) & 0xfff;
   const uint32_t yres = (data[3] | data[4] << 8) & 0xfff;
-  const TouchSpans spans = touchSpans(xres, yres, quarterTurn);
+  const Sides spans = turnedSides(xres, yres, quarterTurn);
 
   TouchCalibration calibration;
   if (!decodeCalibration(data + headerSize, calibration)) return 0;
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t at = 0; at + sizeof(InputEventRecord) <= length; at += sizeof(InputEventRecord)) {
     const bool complete = applyInputEvent(decodeInputEvent(records + at), calibration, spans, sample);
     if (sample.pressure != 0 && sample.pressure != 255) __builtin_trap();
-    if (!inRange(sample.x, spans.x) || !inRange(sample.y, spans.y)) __builtin_trap();
+    if (!inRange(sample.x, spans.across) || !inRange(sample.y, spans.down)) __builtin_trap();
     if (complete && sample.pressure == 255 && (sample.x == -1 || sample.y == -1)) __builtin_trap();
   }
   checkCharacterRecords(records, length);

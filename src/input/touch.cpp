@@ -3,7 +3,7 @@
 
 #include "device/data_file.h"
 #include "device/log.h"
-#include "display/framebuffer.h"
+#include "display/canvas.h"
 #include "platform/platform.h"
 
 #include <cstdint>
@@ -47,13 +47,13 @@ void keepDriverReading(const InputEventRecord& event) {
   }
 }
 
-bool completeFromDriverReadings(const InputEventRecord& event, TouchSpans spans) {
+bool completeFromDriverReadings(const InputEventRecord& event, Sides spans) {
   if (event.type != eventSync || event.code != syncReport || touchSample.pressure != 255) return false;
   if (touchSample.x != -1 && touchSample.y != -1) return false;
   if (touchSample.x == -1 && driverReadings.haveX)
-    touchSample.x = calibrateAxis(driverReadings.rawX, touchCalibration.rawX0, touchCalibration.rawX1, spans.x);
+    touchSample.x = calibrateAxis(driverReadings.rawX, touchCalibration.rawX0, touchCalibration.rawX1, spans.across);
   if (touchSample.y == -1 && driverReadings.haveY)
-    touchSample.y = calibrateAxis(driverReadings.rawY, touchCalibration.rawY0, touchCalibration.rawY1, spans.y);
+    touchSample.y = calibrateAxis(driverReadings.rawY, touchCalibration.rawY0, touchCalibration.rawY1, spans.down);
   return touchSample.x != -1 && touchSample.y != -1;
 }
 
@@ -84,7 +84,7 @@ bool readCharacterDevice() {
 bool readEventDevice() {
   uint8_t record[sizeof(InputEventRecord)];
   while (readRecord(record, sizeof record)) {
-    const TouchSpans spans = touchSpans(fbVarInfo.xres, fbVarInfo.yres, rotate90);
+    const Sides spans = turnedSides(canvas.page.width, canvas.page.height, canvas.rotate90);
     const InputEventRecord event = decodeInputEvent(record);
     keepDriverReading(event);
     if (applyInputEvent(event, touchCalibration, spans, touchSample)) return true;
@@ -115,7 +115,7 @@ bool decodeCalibration(const uint8_t bytes[sizeof(TouchCalibration)], TouchCalib
   return true;
 }
 
-bool applyInputEvent(const InputEventRecord& event, const TouchCalibration& calibration, TouchSpans spans,
+bool applyInputEvent(const InputEventRecord& event, const TouchCalibration& calibration, Sides spans,
                      TouchSample& sample) {
   if (event.type == eventKey && event.code == buttonTouch) {
     if (event.value == 0) {
@@ -129,11 +129,11 @@ bool applyInputEvent(const InputEventRecord& event, const TouchCalibration& cali
   }
   if (event.type != eventAbsolute) return false;
   if (event.code == absoluteX) {
-    sample.x = calibrateAxis(event.value, calibration.rawX0, calibration.rawX1, spans.x);
+    sample.x = calibrateAxis(event.value, calibration.rawX0, calibration.rawX1, spans.across);
     return sample.y != -1;
   }
   if (event.code == absoluteY) {
-    sample.y = calibrateAxis(event.value, calibration.rawY0, calibration.rawY1, spans.y);
+    sample.y = calibrateAxis(event.value, calibration.rawY0, calibration.rawY1, spans.down);
     return sample.x != -1;
   }
   return false;
@@ -179,8 +179,8 @@ void closeTouch() {
 }
 
 void mapTouchToVirtual() {
-  const Point point = mapToVirtual(touchSample.x, touchSample.y, static_cast<int>(fbVarInfo.xres),
-                                   static_cast<int>(fbVarInfo.yres), virtualWidth, virtualHeight);
+  const Point point = mapToVirtual(touchSample.x, touchSample.y, canvas.page.width, canvas.page.height,
+                                   canvas.virtualWidth, canvas.virtualHeight, canvas.rotate90, canvas.rotate180);
   touchVirtualX = point.x;
   touchVirtualY = point.y;
 }

@@ -3,6 +3,8 @@
 // file on the device's flash. Polled without ever blocking; one current sample.
 #pragma once
 
+#include "display/mapping.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -56,17 +58,9 @@ InputEventRecord decodeInputEvent(const uint8_t bytes[sizeof(InputEventRecord)])
 // False for a calibration that would divide by zero.
 bool decodeCalibration(const uint8_t bytes[sizeof(TouchCalibration)], TouchCalibration& calibration);
 
-// Display sizes the event driver calibrates x and y against: the sides of the panel that the
-// main loop's tap mapping divides them by, so both axes reach the whole board when turned.
-// Inline, like calibrateAxis, so that the simulated touch screen inverts the same arithmetic.
-struct TouchSpans {
-  int x;
-  int y;
-};
-inline TouchSpans touchSpans(uint32_t xres, uint32_t yres, bool quarterTurn) {
-  if (quarterTurn) return {static_cast<int>(yres), static_cast<int>(xres)};
-  return {static_cast<int>(xres), static_cast<int>(yres)};
-}
+// The event driver calibrates x and y against the panel's sides turned with the virtual screen
+// (turnedSides of display/mapping.h), the ones the main loop's tap mapping divides them by, so
+// both axes reach the whole board when turned.
 
 // One axis: the raw reading (low 16 bits of the event value) to 0 .. span, mirrored, with
 // c0 at span - 15 and c1 at 15. c0 must differ from c1. Worked in 64 bits: calibration points
@@ -82,5 +76,5 @@ inline int16_t calibrateAxis(int32_t value, int32_t c0, int32_t c1, int span) {
 }
 
 // Applies one event record to sample; true when the record completes a sample.
-bool applyInputEvent(const InputEventRecord& event, const TouchCalibration& calibration, TouchSpans spans,
+bool applyInputEvent(const InputEventRecord& event, const TouchCalibration& calibration, Sides spans,
                      TouchSample& sample);

@@ -1,7 +1,7 @@
 #include "input/touch.h"
 #include "input/touch_internal.h"
 
-#include "display/framebuffer.h"
+#include "display/canvas.h"
 #include "simdev/sim_touch.h"
 #include "sim_root.h"
 #include "touch_fixture.h"
@@ -54,7 +54,8 @@ class OpenWatch {
 SimTouchWriter openDevice(const SimRoot& root, SimTouchDriver driver) {
   if (!root.exists(simTouchDevice(driver))) root.makeFifo(simTouchDevice(driver));
   if (driver == SimTouchDriver::Event) writeSimCalibration(root.root(), calibration);
-  SimTouchWriter writer(root.root(), simTouchScreen(driver, fbVarInfo.xres, fbVarInfo.yres, rotate90, calibration));
+  SimTouchWriter writer(root.root(),
+                        simTouchScreen(driver, canvas.page.width, canvas.page.height, canvas.rotate90, calibration));
   EXPECT_TRUE(writer.isOpen());
   EXPECT_TRUE(openTouch());
   return writer;
@@ -166,9 +167,9 @@ TEST_F(TouchTest, EachAxisIsCalibratedAgainstThePanelSideItRunsAlong) {
   for (const auto& panel : panels) {
     SCOPED_TRACE(testing::Message() << panel.xres << "x" << panel.yres << (panel.quarterTurn ? " turned" : ""));
     SimRoot root;
-    fbVarInfo.xres = panel.xres;
-    fbVarInfo.yres = panel.yres;
-    rotate90 = panel.quarterTurn;
+    canvas.page.width = static_cast<int>(panel.xres);
+    canvas.page.height = static_cast<int>(panel.yres);
+    canvas.rotate90 = panel.quarterTurn;
     SimTouchWriter device = ::openDevice(root, SimTouchDriver::Event);
     device.write(button(1) + absX(calibration.rawX0) + absY(calibration.rawY0) + absX(1000) + absY(1000));
     ASSERT_TRUE(readTouch());
@@ -302,7 +303,8 @@ TEST_F(TouchTest, RecordTornByAWriterThatWentAwayLeavesTheNextWriterInStep) {
     first.close();
     EXPECT_FALSE(readTouch());
     EXPECT_FALSE(readTouch());  // the writer is gone: the read returns 0
-    SimTouchWriter second(root.root(), simTouchScreen(driver, fbVarInfo.xres, fbVarInfo.yres, rotate90, calibration));
+    SimTouchWriter second(root.root(),
+                          simTouchScreen(driver, canvas.page.width, canvas.page.height, canvas.rotate90, calibration));
     second.write(driver == SimTouchDriver::Character ? touchRecord(0, 30, 40) : button(0));
     ASSERT_TRUE(readTouch());
     EXPECT_TRUE(driver == SimTouchDriver::Character ? sampleIs(0, 30, 40) : sampleIs(0, 0, 0));
@@ -358,10 +360,10 @@ TEST_F(TouchTest, CloseDrainsAndLeavesNothingToRead) {
 
 // The main loop's mapping of a sample to the virtual screen.
 Point tapOf(const TouchSample& sample) {
-  const double width = rotate90 ? fbVarInfo.yres : fbVarInfo.xres;
-  const double height = rotate90 ? fbVarInfo.xres : fbVarInfo.yres;
-  return {static_cast<int>((sample.x + 0.5) * virtualWidth / width),
-          static_cast<int>((sample.y + 0.5) * virtualHeight / height)};
+  const double width = canvas.rotate90 ? canvas.page.height : canvas.page.width;
+  const double height = canvas.rotate90 ? canvas.page.width : canvas.page.height;
+  return {static_cast<int>((sample.x + 0.5) * canvas.virtualWidth / width),
+          static_cast<int>((sample.y + 0.5) * canvas.virtualHeight / height)};
 }
 
 struct PanelCase {
@@ -374,9 +376,9 @@ TEST_F(TouchTest, FarCornerReachesTheExitPictureOnEveryPanel) {
   const PanelCase panels[] = {{480, 272, false}, {240, 320, true}, {272, 480, true}, {320, 240, false}};
   for (const PanelCase& panel : panels) {
     SimRoot root;
-    fbVarInfo.xres = panel.xres;
-    fbVarInfo.yres = panel.yres;
-    rotate90 = panel.quarterTurn;
+    canvas.page.width = static_cast<int>(panel.xres);
+    canvas.page.height = static_cast<int>(panel.yres);
+    canvas.rotate90 = panel.quarterTurn;
     SimTouchWriter device = ::openDevice(root, SimTouchDriver::Event);
     device.write(button(1) + absX(calibration.rawX0) + absY(calibration.rawY0));
     ASSERT_TRUE(readTouch());
@@ -389,9 +391,9 @@ TEST_F(TouchTest, FarCornerReachesTheExitPictureOnEveryPanel) {
 }
 
 TEST_F(TouchTest, CharacterDeviceSamplesIgnoreTheTurn) {
-  fbVarInfo.xres = 240;
-  fbVarInfo.yres = 320;
-  rotate90 = true;
+  canvas.page.width = 240;
+  canvas.page.height = 320;
+  canvas.rotate90 = true;
   SimTouchWriter device = openDevice(SimTouchDriver::Character);
   device.write(touchRecord(200, 239, 319));
   ASSERT_TRUE(readTouch());

@@ -31,8 +31,8 @@ std::string bytesOf(const Record& record) {
 
 std::string eventPosition(const SimTouchScreen& screen, int x, int y) {
   const TouchCalibration& c = screen.calibration;
-  return inputEventRecord(eventAbsolute, absoluteX, simRawReading(x, c.rawX0, c.rawX1, screen.spans.x)) +
-         inputEventRecord(eventAbsolute, absoluteY, simRawReading(y, c.rawY0, c.rawY1, screen.spans.y));
+  return inputEventRecord(eventAbsolute, absoluteX, simRawReading(x, c.rawX0, c.rawX1, screen.spans.across)) +
+         inputEventRecord(eventAbsolute, absoluteY, simRawReading(y, c.rawY0, c.rawY1, screen.spans.down));
 }
 
 const std::string& syncRecord() {
@@ -44,7 +44,7 @@ const std::string& syncRecord() {
 
 SimTouchScreen simTouchScreen(SimTouchDriver driver, uint32_t xres, uint32_t yres, bool rotate90,
                               const TouchCalibration& calibration) {
-  return {driver, calibration, touchSpans(xres, yres, rotate90)};
+  return {driver, calibration, turnedSides(xres, yres, rotate90)};
 }
 
 const char* simTouchDevice(SimTouchDriver driver) {
@@ -159,29 +159,9 @@ void SimTouchWriter::close() {
   descriptor_ = -1;
 }
 
-namespace {
-
-// The game's tap mapping along one axis, before the half turn: int((t + 0.5) * virtual / span).
-int tapOf(int touch, int virtualSize, int span) { return static_cast<int>((touch + 0.5) * virtualSize / span); }
-
-// The smallest touch coordinate whose tap reaches v; the straight inverse can be a pixel off
-// either way because the mapping truncates.
-int firstTouchReaching(int v, int virtualSize, int span) {
-  int touch = static_cast<int>(static_cast<double>(v) * span / virtualSize);
-  while (touch > 0 && tapOf(touch - 1, virtualSize, span) >= v) --touch;
-  while (touch < span - 1 && tapOf(touch, virtualSize, span) < v) ++touch;
-  return touch;
-}
-
-}  // namespace
-
 SimTouchPoint simTouchAtVirtual(int vx, int vy, int virtualWidth, int virtualHeight, int panelWidth, int panelHeight,
                                 bool rotate90, bool rotate180) {
-  if (rotate180) {
-    vx = virtualWidth - 1 - vx;
-    vy = virtualHeight - 1 - vy;
-  }
-  const int across = rotate90 ? panelHeight : panelWidth;
-  const int down = rotate90 ? panelWidth : panelHeight;
-  return {firstTouchReaching(vx, virtualWidth, across), firstTouchReaching(vy, virtualHeight, down)};
+  const Point touch =
+      firstTouchOfTap(vx, vy, virtualWidth, virtualHeight, panelWidth, panelHeight, rotate90, rotate180);
+  return {touch.x, touch.y};
 }

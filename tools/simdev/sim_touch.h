@@ -19,7 +19,7 @@ constexpr TouchCalibration simDefaultCalibration = {3900, 200, 3800, 250};
 struct SimTouchScreen {
   SimTouchDriver driver;
   TouchCalibration calibration;
-  TouchSpans spans;
+  Sides spans;
 };
 
 SimTouchScreen simTouchScreen(SimTouchDriver driver, uint32_t xres, uint32_t yres, bool rotate90,
