@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 int touchDevice = -1;
-bool touchIsEventDevice = false;
+TouchDriver touchDriver = TouchDriver::Character;
 TouchCalibration touchCalibration;
 TouchSample touchSample;
 int touchVirtualX = 0;
@@ -61,16 +61,16 @@ bool completeFromDriverReadings(const InputEventRecord& event, Sides spans) {
 // its place can hang the start-up.
 bool readCalibrationFile() {
   OpenedFile file;
-  if (openFileToRead("/mnt/flash/sysfile/cal", INT64_MAX, file) != FileFault::None) return false;
+  if (openFileToRead(calibrationPath, INT64_MAX, file) != FileFault::None) return false;
   uint8_t bytes[sizeof(TouchCalibration)];
   const bool whole = read(file.fd, bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes);
   platformClose(file.fd);
   return whole && decodeCalibration(bytes, touchCalibration);
 }
 
-void useDevice(int descriptor, bool eventDevice) {
+void useDevice(int descriptor, TouchDriver driver) {
   touchDevice = descriptor;
-  touchIsEventDevice = eventDevice;
+  touchDriver = driver;
   driverReadings = {};
 }
 
@@ -139,30 +139,33 @@ bool applyInputEvent(const InputEventRecord& event, const TouchCalibration& cali
   return false;
 }
 
+// The first driver whose device opens is the one; a calibration it cannot read leaves the touch
+// screen closed, without trying the drivers after it.
 bool openTouch() {
   if (touchDevice != -1) return true;
-  int descriptor = platformOpen("/dev/ts", O_RDONLY | O_NONBLOCK);
-  if (descriptor != -1) {
-    useDevice(descriptor, false);
+  for (const TouchDriver driver : touchDrivers) {
+    const TouchDriverEntry entry = touchDriverEntry(driver);
+    const int descriptor = platformOpen(entry.path, O_RDONLY | O_NONBLOCK);
+    if (descriptor == -1) continue;
+    if (entry.calibrated && !readCalibrationFile()) {
+      logMessage("Error reading calibration file!");
+      platformClose(descriptor);
+      return false;
+    }
+    useDevice(descriptor, driver);
     return true;
   }
-  descriptor = platformOpen("/dev/input/event0", O_RDONLY | O_NONBLOCK);
-  if (descriptor == -1) {
-    logMessage("Error opening ts!");
-    return false;
-  }
-  if (!readCalibrationFile()) {
-    logMessage("Error reading calibration file!");
-    platformClose(descriptor);
-    return false;
-  }
-  useDevice(descriptor, true);
-  return true;
+  logMessage("Error opening ts!");
+  return false;
 }
 
 bool readTouch() {
   if (touchDevice == -1) return false;
-  return touchIsEventDevice ? readEventDevice() : readCharacterDevice();
+  switch (touchDriver) {
+    case TouchDriver::Character: return readCharacterDevice();
+    case TouchDriver::Event: return readEventDevice();
+  }
+  return false;
 }
 
 int drainTouch() {

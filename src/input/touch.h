@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 // The character device's record, taken over as it is.
 struct TouchSample {
@@ -43,6 +44,32 @@ constexpr uint16_t eventAbsolute = 3;  // EV_ABS
 constexpr uint16_t absoluteX = 0;      // ABS_X
 constexpr uint16_t absoluteY = 1;      // ABS_Y
 constexpr uint16_t buttonTouch = 330;  // BTN_TOUCH
+
+// The touch drivers, in the order openTouch tries them. Every switch over them names each one and
+// has no default, so a driver added here is a compile error wherever it is not handled yet: here,
+// in the reader of touch.cpp and in the simulated touch screens.
+enum class TouchDriver {
+  Character,  // the touch-screen character device: finished samples in display pixels
+  Event,      // the Linux input-event device: raw readings, calibrated here
+};
+constexpr TouchDriver touchDrivers[] = {TouchDriver::Character, TouchDriver::Event};
+
+// A driver as the game meets it: the device's path and whether its readings are calibrated from
+// the calibration file. readTouch chooses each driver's record decoder.
+struct TouchDriverEntry {
+  const char* path;
+  bool calibrated;
+};
+
+inline TouchDriverEntry touchDriverEntry(TouchDriver driver) {
+  switch (driver) {
+    case TouchDriver::Character: return {"/dev/ts", false};
+    case TouchDriver::Event: return {"/dev/input/event0", true};
+  }
+  std::abort();  // not a driver: memory has been overwritten
+}
+
+constexpr const char* calibrationPath = "/mnt/flash/sysfile/cal";
 
 extern TouchSample touchSample;  // the current sample, read directly after readTouch
 

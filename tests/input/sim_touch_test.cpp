@@ -80,7 +80,7 @@ TEST_F(SimTouchTest, EventPenSessionArrivesAtTheAskedPositions) {
                                                    screen.calibration));
     ASSERT_TRUE(pen.isOpen());
     ASSERT_TRUE(openTouch());
-    ASSERT_TRUE(touchIsEventDevice);
+    ASSERT_EQ(touchDriver, TouchDriver::Event);
 
     pen.penDown(100, 50);
     pen.penMove(120, 70);
@@ -95,7 +95,7 @@ TEST_F(SimTouchTest, CharacterPenSessionAndNoEndOfStreamBetweenTaps) {
   SimTouchWriter pen(sim.root(), simTouchScreen(SimTouchDriver::Character, 480, 272, false));
   ASSERT_TRUE(pen.isOpen());
   ASSERT_TRUE(openTouch());
-  ASSERT_FALSE(touchIsEventDevice);
+  ASSERT_EQ(touchDriver, TouchDriver::Character);
 
   pen.tap(10, 20);
   pen.penDown(30, 40);
@@ -107,6 +107,25 @@ TEST_F(SimTouchTest, CharacterPenSessionAndNoEndOfStreamBetweenTaps) {
   char byte;
   EXPECT_EQ(read(touchDevice, &byte, 1), -1);
   EXPECT_EQ(errno, EAGAIN);
+}
+
+// Each driver of the table, prepared in a root that holds the device of every other one from an
+// earlier run: the game opens that driver, and a tap arrives where it was asked.
+TEST_F(SimTouchTest, EveryDriverPreparedAloneCarriesATap) {
+  for (const TouchDriver driver : touchDrivers) {
+    SCOPED_TRACE(simTouchDriverName(driver));
+    SimRoot root;
+    for (const TouchDriver other : touchDrivers) ASSERT_TRUE(makeSimTouchFifo(root.root(), other));
+    const SimTouchScreen screen = simTouchScreen(driver, 480, 272, false);
+    ASSERT_TRUE(prepareSimTouchDevice(root.root(), screen));
+    SimTouchWriter pen(root.root(), screen);
+    ASSERT_TRUE(openTouch());
+    EXPECT_EQ(touchDriver, driver);
+    pen.tap(200, 100);
+    const std::vector<Sample> expected = {{255, 200, 100}, {0, 200, 100}};
+    EXPECT_EQ(readSamples(), expected);
+    closeTouch();
+  }
 }
 
 TEST_F(SimTouchTest, PreparedFileReplaysRecords) {

@@ -53,7 +53,7 @@ class OpenWatch {
 // The device as a FIFO kept open for writing, as a driver holds it, and opened by the game.
 SimTouchWriter openDevice(const SimRoot& root, SimTouchDriver driver) {
   if (!root.exists(simTouchDevice(driver))) root.makeFifo(simTouchDevice(driver));
-  if (driver == SimTouchDriver::Event) writeSimCalibration(root.root(), calibration);
+  if (touchDriverEntry(driver).calibrated) writeSimCalibration(root.root(), calibration);
   SimTouchWriter writer(root.root(),
                         simTouchScreen(driver, canvas.page.width, canvas.page.height, canvas.rotate90, calibration));
   EXPECT_TRUE(writer.isOpen());
@@ -68,7 +68,7 @@ class TouchTest : public TouchFixture {
 
 TEST_F(TouchTest, EventDriverReportsOnceBothAxesArrivedThenEveryAxis) {
   SimTouchWriter device = openDevice(SimTouchDriver::Event);
-  ASSERT_TRUE(touchIsEventDevice);
+  ASSERT_EQ(touchDriver, TouchDriver::Event);
 
   device.write(button(1) + absX(calibration.rawX1));
   EXPECT_FALSE(readTouch());
@@ -183,7 +183,7 @@ TEST_F(TouchTest, EachAxisIsCalibratedAgainstThePanelSideItRunsAlong) {
 }
 
 TEST_F(TouchTest, BothDevicesAreOpenedReadOnlyWithoutBlocking) {
-  for (const SimTouchDriver driver : {SimTouchDriver::Character, SimTouchDriver::Event}) {
+  for (const TouchDriver driver : touchDrivers) {
     SimRoot root;
     SimTouchWriter device = ::openDevice(root, driver);
     ASSERT_NE(touchDevice, -1);
@@ -219,7 +219,7 @@ TEST_F(TouchTest, CalibrationFileNeedsSixteenBytesAndTwoSpans) {
     EXPECT_EQ(openTouch(), c.accepted) << c.name;
     if (c.accepted) {
       EXPECT_EQ(std::memcmp(&touchCalibration, &calibration, sizeof calibration), 0) << c.name;
-      EXPECT_TRUE(touchIsEventDevice) << c.name;
+      EXPECT_EQ(touchDriver, TouchDriver::Event) << c.name;
       EXPECT_EQ(sim.log(), "") << c.name;
     } else {
       EXPECT_EQ(touchDevice, -1) << c.name;
@@ -294,7 +294,7 @@ TEST_F(TouchTest, PieceOfARecordIsDroppedNotCompleted) {
 
 // The writer dies mid-record and another one takes over: the torn piece shifts nothing.
 TEST_F(TouchTest, RecordTornByAWriterThatWentAwayLeavesTheNextWriterInStep) {
-  for (const SimTouchDriver driver : {SimTouchDriver::Character, SimTouchDriver::Event}) {
+  for (const TouchDriver driver : touchDrivers) {
     SimRoot root;
     touchSample = {};
     SimTouchWriter first = ::openDevice(root, driver);
@@ -323,7 +323,7 @@ TEST_F(TouchTest, WithTheCharacterDeviceTheEventDeviceAndCalibrationAreNeverOpen
   ASSERT_TRUE(event.watching() && calibrationFile.watching() && characterDevice.watching());
 
   ASSERT_TRUE(openTouch());
-  EXPECT_FALSE(touchIsEventDevice);
+  EXPECT_EQ(touchDriver, TouchDriver::Character);
   EXPECT_TRUE(characterDevice.opened());
   EXPECT_FALSE(event.opened());
   EXPECT_FALSE(calibrationFile.opened());

@@ -47,8 +47,14 @@ SimTouchScreen simTouchScreen(SimTouchDriver driver, uint32_t xres, uint32_t yre
   return {driver, calibration, turnedSides(xres, yres, rotate90)};
 }
 
-const char* simTouchDevice(SimTouchDriver driver) {
-  return driver == SimTouchDriver::Character ? "/dev/ts" : "/dev/input/event0";
+const char* simTouchDevice(SimTouchDriver driver) { return touchDriverEntry(driver).path; }
+
+const char* simTouchDriverName(SimTouchDriver driver) {
+  switch (driver) {
+    case TouchDriver::Character: return "ts";
+    case TouchDriver::Event: return "event";
+  }
+  std::abort();
 }
 
 std::string simTouchDevicePath(const std::string& root, SimTouchDriver driver) { return root + simTouchDevice(driver); }
@@ -66,7 +72,7 @@ bool writeSimTouchFile(const std::string& root, SimTouchDriver driver, const std
 }
 
 bool writeSimCalibration(const std::string& root, const TouchCalibration& calibration) {
-  return writeWholeFile(root + "/mnt/flash/sysfile/cal", &calibration, sizeof calibration);
+  return writeWholeFile(root + calibrationPath, &calibration, sizeof calibration);
 }
 
 std::string touchRecord(int pressure, int x, int y) {
@@ -99,18 +105,34 @@ int16_t simRawReading(int position, int32_t c0, int32_t c1, int span) {
 }
 
 std::string simPenDown(const SimTouchScreen& screen, int x, int y) {
-  if (screen.driver == SimTouchDriver::Character) return touchRecord(255, x, y);
-  return inputEventRecord(eventKey, buttonTouch, 1) + eventPosition(screen, x, y) + syncRecord();
+  switch (screen.driver) {
+    case TouchDriver::Character: return touchRecord(255, x, y);
+    case TouchDriver::Event:
+      return inputEventRecord(eventKey, buttonTouch, 1) + eventPosition(screen, x, y) + syncRecord();
+  }
+  std::abort();
 }
 
 std::string simPenMove(const SimTouchScreen& screen, int x, int y) {
-  if (screen.driver == SimTouchDriver::Character) return touchRecord(255, x, y);
-  return eventPosition(screen, x, y) + syncRecord();
+  switch (screen.driver) {
+    case TouchDriver::Character: return touchRecord(255, x, y);
+    case TouchDriver::Event: return eventPosition(screen, x, y) + syncRecord();
+  }
+  std::abort();
 }
 
 std::string simPenUp(const SimTouchScreen& screen, int x, int y) {
-  if (screen.driver == SimTouchDriver::Character) return touchRecord(0, x, y);
-  return inputEventRecord(eventKey, buttonTouch, 0) + syncRecord();
+  switch (screen.driver) {
+    case TouchDriver::Character: return touchRecord(0, x, y);
+    case TouchDriver::Event: return inputEventRecord(eventKey, buttonTouch, 0) + syncRecord();
+  }
+  std::abort();
+}
+
+bool prepareSimTouchDevice(const std::string& root, const SimTouchScreen& screen) {
+  for (const TouchDriver driver : touchDrivers) unlink(simTouchDevicePath(root, driver).c_str());
+  return makeSimTouchFifo(root, screen.driver) &&
+         (!touchDriverEntry(screen.driver).calibrated || writeSimCalibration(root, screen.calibration));
 }
 
 // Read and write at once: Linux opens a FIFO so without waiting for a reader, and the writer's
