@@ -67,8 +67,10 @@ uint32_t mappingLength(PixelFormat format) {
 
 bool openFramebuffer(bool withDoubleBuffering) {
   doubleBuffering = withDoubleBuffering;
-  setCanvasOfDevice();
-  if (fbDevice != -1) return true;
+  if (fbDevice != -1) {
+    setCanvasOfDevice();  // drawing follows the new choice of pages at once
+    return true;
+  }
   fbDevice = platformOpen("/dev/fb", O_RDWR);
   if (fbDevice == -1) return false;
   if (platformIoctl(fbDevice, FBIOGET_FSCREENINFO, &fbFixInfo) != 0) {

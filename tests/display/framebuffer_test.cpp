@@ -57,9 +57,11 @@ TEST_F(FramebufferTest, OpenReadsThePanelAndTheSettings) {
   EXPECT_EQ(sim.log(), "");
 
   uint8_t* const memory = fbMemory;
+  EXPECT_EQ(canvas.page.base, memory + 272 * 960) << "drawing goes to the page not on show";
   const int device = fbDevice;
   EXPECT_TRUE(openFramebuffer(false));
   EXPECT_FALSE(doubleBuffering);
+  EXPECT_EQ(canvas.page.base, memory) << "drawing goes to the page on show";
   EXPECT_EQ(fbMemory, memory);
   EXPECT_EQ(fbDevice, device);
 
