@@ -53,6 +53,13 @@ class GameTest : public ::testing::Test {
     return path;
   }
 
+  // The options that play with a theme holding only this environment.txt.
+  std::vector<std::string> withEnvironment(const std::string& settings) {
+    mkdir(folder_.file("theme").c_str(), 0755);
+    folder_.write("theme/environment.txt", settings);
+    return {"--theme", folder_.file("theme")};
+  }
+
   TempFolder folder_;
 };
 
@@ -85,9 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "### Wrong parameters: a board of 500 x 4 cells does not fit on the screen, playing 3 x 3.\n"}));
 
 TEST_F(GameTest, ExitPictureLeavingNoRoomEndsTheGame) {
-  mkdir(folder_.file("theme").c_str(), 0755);
-  folder_.write("theme/environment.txt", "E_EXIT.w: 396\n");
-  const SimOutcome outcome = play({}, "", {"--theme", folder_.file("theme")});
+  const SimOutcome outcome = play({}, "", withEnvironment("E_EXIT.w: 396\n"));
   EXPECT_EQ(outcome.status, 255);
   EXPECT_NE(log().find("No room for the board beside a 396 pixels wide exit picture!"), std::string::npos) << log();
 }
@@ -136,6 +141,26 @@ TEST_F(GameTest, DiagonalWinDimsTheBoardThenRestartsWithO) {
   EXPECT_TRUE(matchesGolden(last(&count), "restarted_3x3"));
   EXPECT_EQ(count, 7) << "one frame for the start, each mark and the restart";
   EXPECT_TRUE(matchesGolden(frame(6), "won_3x3"));
+}
+
+TEST_F(GameTest, XPreviewFollowsThePenAtHalfSize) {
+  // X in the centre, O top left, then X's pen held down and dragged from the top right cell to
+  // the bottom right one.
+  const SimOutcome outcome =
+      play({"3", "3", "3", "0"}, tapCell(1, 1) + tapCell(0, 0) + "press" + at(centreX3(2), centreY3(0)) +
+                                     "frame\nmove" + at(centreX3(2), centreY3(2)) + "frame\n");
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  int count = 0;
+  EXPECT_TRUE(matchesGolden(last(&count), "xpreview_3x3"));
+  EXPECT_EQ(count, 5) << "one frame for the start, each mark and each place of the preview";
+}
+
+TEST_F(GameTest, OWinsAndXsMarksShrink) {
+  // O takes the left column; X's three marks make no line and shrink to half size.
+  const SimOutcome outcome = play({"3", "3", "3", "0"}, tapCell(1, 0) + tapCell(0, 0) + tapCell(2, 2) + tapCell(0, 1) +
+                                                            tapCell(1, 2) + tapCell(0, 2));
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_TRUE(matchesGolden(last(), "owins_3x3"));
 }
 
 TEST_F(GameTest, GravityGameWonOnSevenBySix) {
