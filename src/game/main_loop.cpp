@@ -36,9 +36,11 @@ void mapTapToVirtual() {
   const uint32_t down = rotate90 ? fbVarInfo.xres : fbVarInfo.yres;
   tapX = scalePixelCentre(touchSample.x, virtualWidth, across);
   tapY = scalePixelCentre(touchSample.y, virtualHeight, down);
+  // In 64 bits: a sample far off the panel scales to the end of int, which the half turn would
+  // take past it on a large virtual screen.
   if (rotate180) {
-    tapX = virtualWidth - tapX - 1;
-    tapY = virtualHeight - tapY - 1;
+    tapX = clampedCoordinate(int64_t{virtualWidth} - tapX - 1);
+    tapY = clampedCoordinate(int64_t{virtualHeight} - tapY - 1);
   }
 }
 

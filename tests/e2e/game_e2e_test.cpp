@@ -205,6 +205,55 @@ INSTANTIATE_TEST_SUITE_P(Pen, GameExit,
                                                                                "wait 1000\n" + releaseExit + "exit\n"}),
                          [](const ::testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
 
+// Pictures of size 0 are laid out as the settings say: the board takes the whole width but the 4
+// pixels of the column beside it, and the exit picture is the one point (398, 254).
+TEST_F(GameTest, ZeroPictureSizesLeaveTheBoardTheWholeWidth) {
+  const SimOutcome outcome = play({"3", "3", "3", "0"}, tap(65, 42) + "tap" + at(398, 254) + "exit\n",
+                                  withEnvironment("E_EXIT.w: 0\nE_EXIT.h: 0\nE_X.w: abc\nE_O.h: 0\n"));
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(log(),
+            "### exit.bmp: picture is 22x22, settings say 0x0; drawn at its own size.\n"
+            "### x.bmp: picture is 100x100, settings say 0x100; drawn at its own size.\n"
+            "### o.bmp: picture is 100x100, settings say 100x0; drawn at its own size.\n");
+  EXPECT_TRUE(matchesGolden(frame(2), "zero_pictures_3x3"));
+}
+
+// A virtual screen of a few pixels: a tap hits the one virtual pixel of a cell's mark area.
+TEST_F(GameTest, TinyVirtualScreenIsPlayed) {
+  const SimOutcome outcome =
+      play({"3", "3", "3", "0"}, tap(1, 1) + tap(4, 4) + tap(7, 7) + "tap" + at(12, 6) + "exit\n",
+           withEnvironment("E_VIRTUALSCREEN.width: 15\nE_VIRTUALSCREEN.height: 9\nE_EXIT.w: 2\nE_EXIT.h: 2\n"));
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(log(), "### exit.bmp: picture is 22x22, settings say 2x2; drawn at its own size.\n");
+  EXPECT_TRUE(matchesGolden(frame(4), "tiny_virtual_3x3"));
+}
+
+// The largest virtual screen, turned a half turn: the grid lines, a twentieth of a cell wide in
+// panel pixels, cover the board; the taps are given in panel pixels.
+TEST_F(GameTest, LargestVirtualScreenIsPlayedTurnedAHalfTurn) {
+  std::vector<std::string> options = withEnvironment(
+      "E_VIRTUALSCREEN.width: 2147483647\nE_VIRTUALSCREEN.height: 2147483647\n"
+      "E_EXIT.w: 429496729\nE_EXIT.h: 429496729\n");
+  options.insert(options.end(), {"--rot180", "1"});
+  const SimOutcome outcome =
+      play({"3", "3", "3", "0"},
+           "coords panel\n" + tap(64, 45) + tap(192, 136) + tap(320, 226) + "tap" + at(432, 245) + "exit\n", options);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(log(), "### exit.bmp: picture is 22x22, settings say 429496729x429496729; drawn at its own size.\n");
+  SimView halfTurn;
+  halfTurn.rotate180 = true;
+  EXPECT_TRUE(matchesGolden(frame(4), "largest_virtual_3x3", halfTurn));
+}
+
+TEST_F(GameTest, VirtualScreenWithNoRoomForCellsEndsTheGame) {
+  const SimOutcome outcome = play({}, "", withEnvironment("E_VIRTUALSCREEN.width: 1\nE_VIRTUALSCREEN.height: 1\n"));
+  EXPECT_EQ(outcome.status, 255);
+  EXPECT_EQ(log(),
+            "### Wrong parameters: Rows Cols NeededToWin Gravity, got 1\n"
+            "### Wrong parameters: a board of 3 x 3 cells does not fit on the screen, playing 3 x 3.\n"
+            "### No room for the board on a virtual screen of 1 x 1!\n");
+}
+
 TEST_F(GameTest, PortraitPanelWithTheQuarterTurn) {
   // The far cell is reachable through the event driver's calibration.
   const SimOutcome outcome =
