@@ -245,6 +245,25 @@ TEST_F(GameTest, LargestVirtualScreenIsPlayedTurnedAHalfTurn) {
   EXPECT_TRUE(matchesGolden(frame(4), "largest_virtual_3x3", halfTurn));
 }
 
+// The same screen turned both ways on a portrait panel, with gravity and the calibrated event
+// driver: two marks, a preview dragged to the far corner and lifted there, then the exit.
+TEST_F(GameTest, LargestVirtualScreenIsPlayedOnAPortraitPanel) {
+  std::vector<std::string> options = withEnvironment(
+      "E_VIRTUALSCREEN.width: 2147483647\nE_VIRTUALSCREEN.height: 2147483647\n"
+      "E_EXIT.w: 429496729\nE_EXIT.h: 429496729\n");
+  options.insert(options.end(), {"--panel", "240x320", "--driver", "event", "--rot180", "1"});
+  const SimOutcome outcome =
+      play({"7", "6", "4", "1"},
+           "coords panel\n" + tap(30, 30) + tap(120, 160) + "press" + at(200, 100) + "frame\nmove" + at(0, 0) +
+               "frame\nrelease" + at(250, 239) + "frame\ntap" + at(290, 215) + "exit\n",
+           options);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(log(), "### exit.bmp: picture is 22x22, settings say 429496729x429496729; drawn at its own size.\n");
+  int count = 0;
+  last(&count);
+  EXPECT_EQ(count, 6) << "one frame for the start, each mark, and each place of the preview";
+}
+
 TEST_F(GameTest, VirtualScreenWithNoRoomForCellsEndsTheGame) {
   const SimOutcome outcome = play({}, "", withEnvironment("E_VIRTUALSCREEN.width: 1\nE_VIRTUALSCREEN.height: 1\n"));
   EXPECT_EQ(outcome.status, 255);
