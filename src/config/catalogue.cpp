@@ -106,9 +106,9 @@ void readVirtualScreenSettings(int& width, int& height) {
 const char* defaultRotate90(uint32_t xres, uint32_t yres) { return xres > yres ? "0" : "1"; }
 
 bool virtualScreenSize(const char* widthSetting, const char* heightSetting, int& width, int& height) {
-  const bool widthInRange = virtualSideOf(widthSetting, virtualScreenWidth, width);
-  const bool heightInRange = virtualSideOf(heightSetting, virtualScreenHeight, height);
-  return widthInRange && heightInRange;
+  const bool widthTaken = virtualSideOf(widthSetting, virtualScreenWidth, width);
+  const bool heightTaken = virtualSideOf(heightSetting, virtualScreenHeight, height);
+  return widthTaken && heightTaken;
 }
 
 void readPictureAndColourSettings() {
