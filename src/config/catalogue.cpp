@@ -58,19 +58,19 @@ int printableLength(const char* text) {
   return length;
 }
 
-// The number of a setting's text, when it lies in lowest..highest.
-bool numberInRange(const char* text, int lowest, int highest, int& number) {
+// The number of a setting's text, when it is lowest or more.
+bool numberFrom(const char* text, int lowest, int& number) {
   number = leadingNumber(text);
-  return number >= lowest && number <= highest;
+  return number >= lowest;
 }
 
-// A number outside lowest..highest is worth a line naming the key and the value, and gives way
-// to the default.
-int boundedNumber(const char* key, const char* defaultText, int lowest, int highest) {
+// A number below lowest is worth a line naming the key and the value, and gives way to the
+// default.
+int sizeFrom(const char* key, const char* defaultText, int lowest) {
   const char* text = getProperty(key, defaultText);
   int number;
-  if (numberInRange(text, lowest, highest, number)) return number;
-  logFormatted("%s: %.*s is outside %d..%d, using %s.", key, printableLength(text), text, lowest, highest, defaultText);
+  if (numberFrom(text, lowest, number)) return number;
+  logFormatted("%s: %.*s is below %d, using %s.", key, printableLength(text), text, lowest, defaultText);
   return leadingNumber(defaultText);
 }
 
@@ -82,12 +82,10 @@ struct VirtualSide {
 const VirtualSide virtualScreenWidth = {"E_VIRTUALSCREEN.width", "400"};
 const VirtualSide virtualScreenHeight = {"E_VIRTUALSCREEN.height", "256"};
 
-int boundedSide(const VirtualSide& side) {
-  return boundedNumber(side.key, side.defaultText, minVirtualSide, maxVirtualSide);
-}
+int virtualSide(const VirtualSide& side) { return sizeFrom(side.key, side.defaultText, minVirtualSide); }
 
 bool virtualSideOf(const char* text, const VirtualSide& side, int& number) {
-  if (numberInRange(text, minVirtualSide, maxVirtualSide, number)) return true;
+  if (numberFrom(text, minVirtualSide, number)) return true;
   number = leadingNumber(side.defaultText);
   return false;
 }
@@ -101,16 +99,16 @@ bool readRotate90Setting(uint32_t xres, uint32_t yres) {
 }
 
 void readVirtualScreenSettings(int& width, int& height) {
-  width = boundedSide(virtualScreenWidth);
-  height = boundedSide(virtualScreenHeight);
+  width = virtualSide(virtualScreenWidth);
+  height = virtualSide(virtualScreenHeight);
 }
 
 const char* defaultRotate90(uint32_t xres, uint32_t yres) { return xres > yres ? "0" : "1"; }
 
 bool virtualScreenSize(const char* widthSetting, const char* heightSetting, int& width, int& height) {
-  const bool widthInRange = virtualSideOf(widthSetting, virtualScreenWidth, width);
-  const bool heightInRange = virtualSideOf(heightSetting, virtualScreenHeight, height);
-  return widthInRange && heightInRange;
+  const bool widthTaken = virtualSideOf(widthSetting, virtualScreenWidth, width);
+  const bool heightTaken = virtualSideOf(heightSetting, virtualScreenHeight, height);
+  return widthTaken && heightTaken;
 }
 
 void readPictureAndColourSettings() {
@@ -118,7 +116,7 @@ void readPictureAndColourSettings() {
     if (setting.name)
       *setting.name = getProperty(setting.key, setting.defaultText);
     else
-      *setting.number = boundedNumber(setting.key, setting.defaultText, 1, maxPictureSide);
+      *setting.number = sizeFrom(setting.key, setting.defaultText, minPictureSide);
   }
   for (const ColourSetting& setting : colourSettings)
     *setting.component = leadingNumber(getNumberProperty(setting.key, setting.defaultNumber));

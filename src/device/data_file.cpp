@@ -76,14 +76,20 @@ FileFault openFileToRead(const char* fixedPath, int64_t maxLength, OpenedFile& f
   return FileFault::None;
 }
 
-FileFault openDataFileToRead(const char* requested, char (&name)[256], int64_t maxLength, OpenedFile& file) {
-  file = OpenedFile{};
+FileFault dataFilePathOf(const char* requested, char (&name)[256], char (&path)[256]) {
   const size_t nameLength = std::strlen(requested);
   std::snprintf(name, sizeof name, "%s", requested);
   if (nameLength >= sizeof name) return FileFault::NameTooLong;
   if (leadsOutsideDataDirectory(name)) return FileFault::OutsideDataDirectory;
-  char path[256];
   if (!dataFilePath(name, path)) return FileFault::NameTooLong;
+  return FileFault::None;
+}
+
+FileFault openDataFileToRead(const char* requested, char (&name)[256], int64_t maxLength, OpenedFile& file) {
+  file = OpenedFile{};
+  char path[256];
+  const FileFault fault = dataFilePathOf(requested, name, path);
+  if (fault != FileFault::None) return fault;
   return openFileToRead(path, maxLength, file);
 }
 

@@ -26,8 +26,13 @@ struct OpenedFile {
 // refused. On a fault nothing stays open.
 FileFault openFileToRead(const char* fixedPath, int64_t maxLength, OpenedFile& file);
 
-// The same for a file of the data directory by its name. name receives a copy of the requested
-// name, cut to fit, since the caller's text may live in scratchText, which this formats into.
+// The path of a file of the data directory by its name, for a reader that opens it itself (a font):
+// a name leading outside the directory, or too long for the path, is refused. name receives a copy
+// of the requested name, cut to fit, for the log line, since the caller's text may live in
+// scratchText.
+FileFault dataFilePathOf(const char* requested, char (&name)[256], char (&path)[256]);
+
+// The same for a file of the data directory by its name, opened as above.
 FileFault openDataFileToRead(const char* requested, char (&name)[256], int64_t maxLength, OpenedFile& file);
 
 // Opens a regular file of the data directory for appending, creating it when missing; -1 when

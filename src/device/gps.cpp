@@ -67,6 +67,12 @@ double readGpsAltitude() {
     reopenGpsFeed();
     return gpsAltitude;
   }
+  // Descriptor 0 is standard input's: a feed there is not read but opened again, as is one that
+  // failed to open.
+  if (gpsFeed <= 0) {
+    reopenGpsFeed();
+    return gpsAltitude;
+  }
   const ssize_t count = read(gpsFeed, gpsBuffer, sizeof gpsBuffer);
   if (count > 0) gpsAltitude = parseGgaAltitude(gpsBuffer, static_cast<int>(count));
   return gpsAltitude;

@@ -8,6 +8,8 @@
 namespace {
 
 constexpr uint32_t bmpHeadersLength = 54;  // BITMAPFILEHEADER and a 40-byte BITMAPINFOHEADER
+constexpr uint32_t depthField = 28;        // bits per pixel, 2 bytes
+constexpr uint32_t compressionField = 30;  // 4 bytes
 
 uint16_t read16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
 
@@ -20,11 +22,15 @@ uint32_t read32(const uint8_t* bytes) {
 
 BmpFault readBmpHeader(const uint8_t* file, size_t length, BmpHeader& header) {
   header = BmpHeader{};
+  // The signature, the depth and the compression are checked in this order, each as soon as its
+  // field is in the file, so that the first of them that fails names the fault.
   if (length < 2 || file[0] != 'B' || file[1] != 'M') return BmpFault::NotBmp;
-  if (length < bmpHeadersLength) return BmpFault::ShortHeader;
-  header.bitsPerPixel = read16(file + 28);
+  if (length < depthField + 2) return BmpFault::ShortHeader;
+  header.bitsPerPixel = read16(file + depthField);
   if (header.bitsPerPixel != 8 && header.bitsPerPixel != 24) return BmpFault::Depth;
-  if (read32(file + 30) != 0) return BmpFault::Compressed;
+  if (length < compressionField + 4) return BmpFault::ShortHeader;
+  if (read32(file + compressionField) != 0) return BmpFault::Compressed;
+  if (length < bmpHeadersLength) return BmpFault::ShortHeader;
 
   header.width = static_cast<int32_t>(read32(file + 18));
   header.storedHeight = static_cast<int32_t>(read32(file + 22));

@@ -20,7 +20,8 @@ namespace {
 const uint16_t* loadedPixels = nullptr;
 int64_t loadedWords = 0;
 
-// Pictures are read whole into memory, and their sizes are ints.
+// Pictures are read whole into memory, and their sizes are ints: so are the file buffer of
+// length + 1 bytes and the number a message gives for it.
 constexpr int64_t maxPictureFileLength = INT_MAX - 1;
 
 void logBmpFault(BmpFault fault, const char* name, const BmpHeader& header, int badIndex) {
@@ -95,8 +96,9 @@ bool loadBmp(const char* requestedName) {
   }
   const int fd = opened.fd;
   const int64_t length = opened.length;
-  // Exactly the file's bytes, so that a read past the end is a read past the buffer.
-  const size_t bufferBytes = length > 0 ? static_cast<size_t>(length) : 1;
+  // A byte more than the file, as for a raw picture; the decoder reads no further than the file's
+  // length. At most INT_MAX bytes, so the message's number is whole.
+  const size_t bufferBytes = static_cast<size_t>(length) + 1;
   uint8_t* file = static_cast<uint8_t*>(std::malloc(bufferBytes));
   if (!file) {
     platformClose(fd);

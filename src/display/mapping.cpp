@@ -77,14 +77,16 @@ Point mapToVirtual(int x, int y, int pw, int ph, int vw, int vh, bool quarterTur
 Point tapToVirtual(int x, int y, int vw, int vh, int pw, int ph, bool quarterTurn, bool halfTurn) {
   const Sides sides = turnedSides(pw, ph, quarterTurn);
   Point tap{scalePixelCentre(x, vw, sides.across), scalePixelCentre(y, vh, sides.down)};
-  if (halfTurn) tap = Point{vw - tap.x - 1, vh - tap.y - 1};
+  // In 64 bits: a sample far off the panel scales to the end of int, which the half turn would
+  // take past it on a large virtual screen.
+  if (halfTurn) tap = Point{clampedCoordinate(int64_t{vw} - tap.x - 1), clampedCoordinate(int64_t{vh} - tap.y - 1)};
   return tap;
 }
 
 Point firstTouchOfTap(int x, int y, int vw, int vh, int pw, int ph, bool quarterTurn, bool halfTurn) {
   if (halfTurn) {
-    x = vw - 1 - x;
-    y = vh - 1 - y;
+    x = clampedCoordinate(int64_t{vw} - 1 - x);
+    y = clampedCoordinate(int64_t{vh} - 1 - y);
   }
   const Sides sides = turnedSides(pw, ph, quarterTurn);
   return Point{firstTouchReaching(x, vw, sides.across), firstTouchReaching(y, vh, sides.down)};

@@ -49,13 +49,18 @@ double repeatedSum(double start, double step, int64_t n) {
     int64_t move = 0;
     int64_t steps = 0;
     if (fixedMove(mantissa, std::ldexp(sign * step, -ulpExponent), move)) {
-      if (move == 0) return value;
+      // A step that rounds to no ulp leaves the value where it is for good, unless the value is
+      // the binade's foot and the step points toward zero: the grid beneath it is twice as fine,
+      // and one addition takes it there.
+      if (move == 0 && (mantissa != binadeBottom || sign * step > 0)) return value;
       // Every value reached stays inside the binade with a margin of one ulp below, so that no
       // exact sum falls onto the finer grid beneath it.
-      steps = move > 0 ? (binadeTop - 1 - mantissa) / move : (mantissa - binadeBottom - 1) / -move;
+      if (move != 0) steps = move > 0 ? (binadeTop - 1 - mantissa) / move : (mantissa - binadeBottom - 1) / -move;
     }
     if (steps <= 0) {
-      value += step;
+      const double next = value + step;
+      if (next == value) return value;  // and so after every further addition
+      value = next;
       --n;
       continue;
     }

@@ -36,12 +36,10 @@ struct StringBox {
   int yMax;
 };
 
-// A path too long for the shared buffer is cut; the cut name then fails like a missing file.
-void openFace(const std::string& fontName) {
-  std::snprintf(scratchText, sizeof scratchText, "%s%s", dataDirectory, fontName.c_str());
+void openFace(const char* dataPath) {
   char path[PATH_MAX];
   FT_Face face = nullptr;
-  if (!resolvePath(scratchText, path, sizeof path) || FT_New_Face(fontLibrary, path, 0, &face) != 0) {
+  if (!resolvePath(dataPath, path, sizeof path) || FT_New_Face(fontLibrary, path, 0, &face) != 0) {
     logMessage("Error loading font face!");
     return;
   }
@@ -133,16 +131,21 @@ bool touchesCoverage(const FT_Bitmap& bitmap, int i, int j) {
 
 }  // namespace
 
+// A font name is checked like a picture's: one leading outside the data directory, or too long
+// for its path, is refused with the same line, and the face in use stays.
 void loadFont(const std::string& fontName) {
   if (fontName == currentFontName) return;
-  if (leadsOutsideDataDirectory(fontName.c_str())) {
-    logFormatted("Font name leads outside the data directory: %s", fontName.c_str());
+  char name[256];
+  char path[256];
+  const FileFault fault = dataFilePathOf(fontName.c_str(), name, path);
+  if (fault != FileFault::None) {
+    logFileFault(fault, name, 0);
   } else if (!fontLibrary && FT_Init_FreeType(&fontLibrary) != 0) {
     fontLibrary = nullptr;
     logMessage("Error initializing library:");
     logFormatted("%s", fontName.c_str());
   } else {
-    openFace(fontName);
+    openFace(path);
   }
   currentFontName = fontName;
 }

@@ -7,6 +7,7 @@
 #include "display/picture_walk.h"
 #include "game/layout.h"
 
+#include <cstdint>
 #include <initializer_list>
 
 CellRect exitRect = {0, 0, 0, 0};
@@ -36,11 +37,15 @@ void onMark(PictureOperation operation, int centreX, int centreY, int width, int
             centreY + height / 2);
 }
 
+// (a + b) / 2 in 64 bits: the cells of a virtual screen above 2^30 pixels lie where the sum of two
+// edges passes the range of int.
+int midpoint(int a, int b) { return static_cast<int>((int64_t{a} + b) / 2); }
+
 void onCellMark(PictureOperation operation, int cell, CellState state) {
   const int s = static_cast<int>(state);
   if (s <= 0) return;
   const CellRect& r = cellRects[cell];
-  onMark(operation, (r.left + r.right) / 2, (r.top + r.bottom) / 2, r.right - r.left, r.bottom - r.top,
+  onMark(operation, midpoint(r.left, r.right), midpoint(r.top, r.bottom), r.right - r.left, r.bottom - r.top,
          (s - 1) % 2 == 1, s > 2);
 }
 

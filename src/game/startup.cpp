@@ -51,6 +51,15 @@ bool loadPictures() {
 
 bool boardFitsScreen() { return layoutCellWidth() >= 1 && layoutCellHeight() >= 1; }
 
+// Names what leaves no room: the exit picture beside the board, or a virtual screen too small for
+// the board's cells even without it.
+void logNoRoom() {
+  if (canvas.virtualWidth - 4 >= cellsAcross && canvas.virtualHeight >= cellsDown)
+    logFormatted("No room for the board beside a %d pixels wide exit picture!", exitImageWidth);
+  else
+    logFormatted("No room for the board on a virtual screen of %d x %d!", canvas.virtualWidth, canvas.virtualHeight);
+}
+
 }  // namespace
 
 // A board that cannot be laid out or allocated is refused like wrong arguments; false when not
@@ -63,7 +72,7 @@ bool prepareBoard() {
     refuseBoard("cannot be allocated");
   if (!allocated && boardFitsScreen()) allocated = allocateBoard();
   if (allocated) return true;
-  logFormatted("No room for the board beside a %d pixels wide exit picture!", exitImageWidth);
+  logNoRoom();
   return false;
 }
 

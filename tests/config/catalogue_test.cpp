@@ -97,7 +97,9 @@ TEST_F(CatalogueTest, OddValuesConvertByTheirLeadingNumber) {
   }
 }
 
-TEST_F(CatalogueTest, PictureSidesOutsideOneTo8192GiveTheirDefaultWithALine) {
+// A picture side is any size from 0 up (a text without a number is 0); only a negative one gives
+// its default, with a line.
+TEST_F(CatalogueTest, NegativePictureSidesGiveTheirDefaultWithALine) {
   const struct {
     const char* line;
     int exitHeight;
@@ -105,16 +107,16 @@ TEST_F(CatalogueTest, PictureSidesOutsideOneTo8192GiveTheirDefaultWithALine) {
     const char* log;
   } cases[] = {
       {"E_X.w=80px", 22, 80, ""},
-      {"E_X.w=8192", 22, 8192, ""},
-      {"E_X.w=1", 22, 1, ""},
-      {"E_X.w=abc", 22, 100, "### E_X.w: abc is outside 1..8192, using 100.\n"},
-      {"E_X.w=8193", 22, 100, "### E_X.w: 8193 is outside 1..8192, using 100.\n"},
-      {"E_EXIT.h: -2147483648", 22, 100, "### E_EXIT.h: -2147483648 is outside 1..8192, using 22.\n"},
-      {"E_EXIT.w: -2147483000", 22, 100, "### E_EXIT.w: -2147483000 is outside 1..8192, using 22.\n"},
-      {"E_EXIT.h: 99999999999999999999", 22, 100, "### E_EXIT.h: 99999999999999999999 is outside 1..8192, using 22.\n"},
-      {"E_EXIT.h: 0 px\\nsecond line", 22, 100, "### E_EXIT.h: 0 px is outside 1..8192, using 22.\n"},
+      {"E_X.w=abc", 22, 0, ""},
+      {"E_X.w=0", 22, 0, ""},
+      {"E_X.w=8193", 22, 8193, ""},
+      {"E_EXIT.h: 99999999999999999999", INT_MAX, 100, ""},
+      {"E_EXIT.h: 0 px\\nsecond line", 0, 100, ""},
+      {"E_X.w=-1", 22, 100, "### E_X.w: -1 is below 0, using 100.\n"},
+      {"E_EXIT.h: -2147483648", 22, 100, "### E_EXIT.h: -2147483648 is below 0, using 22.\n"},
+      {"E_EXIT.w: -2147483000", 22, 100, "### E_EXIT.w: -2147483000 is below 0, using 22.\n"},
       {"E_EXIT.h: -1 followed by forty more characters of text", 22, 100,
-       "### E_EXIT.h: -1 followed by forty more characters of  is outside 1..8192, using 22.\n"},
+       "### E_EXIT.h: -1 followed by forty more characters of  is below 0, using 22.\n"},
   };
   for (const auto& c : cases) {
     SimRoot root;

@@ -153,20 +153,34 @@ TEST_F(GpsFeedTest, MissingFeedKeepsAltitudeAndLeavesStandardInputAlone) {
   EXPECT_EQ(fcntl(0, F_GETFD), before);
 }
 
-TEST_F(GpsFeedTest, FeedOnDescriptorZeroIsRead) {
+// With standard input closed the feed opens as descriptor 0: it is closed and opened again, at 0
+// once more, and what waits in it is left unread.
+TEST_F(GpsFeedTest, FeedOnDescriptorZeroIsOpenedAgainUnread) {
   const int savedInput = dup(0);
   close(0);
   connectFeed();
-  EXPECT_EQ(gpsFeed, 0);
+  const int opened = gpsFeed;
   send(ggaWithAltitude("42.0"));
+  gpsAltitude = 3.0;
   const double altitude = readGpsAltitude();
+  const int reopened = gpsFeed;
+  const bool fifo = isOpenFifo(gpsFeed);
+  const bool polled = gpsPoll.fd == gpsFeed;
+  char pending = 0;
+  const ssize_t unread = read(gpsFeed, &pending, 1);
   close(gpsFeed);
   gpsFeed = -1;
   if (savedInput >= 0) {
     dup2(savedInput, 0);
     close(savedInput);
   }
-  EXPECT_DOUBLE_EQ(altitude, 42.0);
+  EXPECT_EQ(opened, 0);
+  EXPECT_EQ(altitude, 3.0);
+  EXPECT_EQ(reopened, 0);
+  EXPECT_TRUE(fifo);
+  EXPECT_TRUE(polled);
+  EXPECT_EQ(unread, 1);
+  EXPECT_EQ(pending, '$');
 }
 
 }  // namespace

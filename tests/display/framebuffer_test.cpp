@@ -161,25 +161,25 @@ TEST_F(FramebufferTest, OnePageScreenIsLeftAloneWithoutDoubleBuffering) {
   EXPECT_EQ(sim.log(), "");
 }
 
-TEST_F(FramebufferTest, VirtualScreenSidesOutsideTheirRangeFallBackToTheirDefault) {
+// The mapping divides by each side, so 0 and below fall back; every size from 1 up is taken.
+TEST_F(FramebufferTest, VirtualScreenSidesBelowOneFallBackToTheirDefault) {
   const struct {
     const char* environment;
     int width;
     int height;
     const char* log;
   } cases[] = {
-      {"E_VIRTUALSCREEN.width=0\n", 400, 256, "### E_VIRTUALSCREEN.width: 0 is outside 16..8192, using 400.\n"},
+      {"E_VIRTUALSCREEN.width=0\n", 400, 256, "### E_VIRTUALSCREEN.width: 0 is below 1, using 400.\n"},
       {"E_VIRTUALSCREEN.width=320\nE_VIRTUALSCREEN.height=-3\n", 320, 256,
-       "### E_VIRTUALSCREEN.height: -3 is outside 16..8192, using 256.\n"},
-      {"E_VIRTUALSCREEN.width=2147483647\nE_VIRTUALSCREEN.height=2147483647\n", 400, 256,
-       "### E_VIRTUALSCREEN.width: 2147483647 is outside 16..8192, using 400.\n"
-       "### E_VIRTUALSCREEN.height: 2147483647 is outside 16..8192, using 256.\n"},
-      {"E_VIRTUALSCREEN.height=2\n", 400, 256, "### E_VIRTUALSCREEN.height: 2 is outside 16..8192, using 256.\n"},
+       "### E_VIRTUALSCREEN.height: -3 is below 1, using 256.\n"},
+      {"E_VIRTUALSCREEN.width=abc\nE_VIRTUALSCREEN.height=-2147483648\n", 400, 256,
+       "### E_VIRTUALSCREEN.width: abc is below 1, using 400.\n"
+       "### E_VIRTUALSCREEN.height: -2147483648 is below 1, using 256.\n"},
+      {"E_VIRTUALSCREEN.width=2147483647\nE_VIRTUALSCREEN.height=2147483647\n", 2147483647, 2147483647, ""},
       // Beyond the range of the 32-bit device's long: the same on every build.
-      {"E_VIRTUALSCREEN.width=4294967696\n", 400, 256,
-       "### E_VIRTUALSCREEN.width: 4294967696 is outside 16..8192, using 400.\n"},
-      {"E_VIRTUALSCREEN.width=16\nE_VIRTUALSCREEN.height=8192\n", 16, 8192, ""},
-      {"E_VIRTUALSCREEN.width=320\nE_VIRTUALSCREEN.height=200\n", 320, 200, ""},
+      {"E_VIRTUALSCREEN.width=4294967696\n", 2147483647, 256, ""},
+      {"E_VIRTUALSCREEN.width=1\nE_VIRTUALSCREEN.height=2\n", 1, 2, ""},
+      {"E_VIRTUALSCREEN.width=16\nE_VIRTUALSCREEN.height=8193\n", 16, 8193, ""},
   };
   createPanel(SimPanel{});
   for (const auto& c : cases) {

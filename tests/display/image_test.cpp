@@ -195,6 +195,13 @@ std::vector<BadFile> badFiles() {
       {"empty", "", "Doesn't look like a BMP-file...?"},
       {"no signature", "XM" + good.substr(2), "Doesn't look like a BMP-file...?"},
       {"cut in the header", good.substr(0, 53), "File too short for a BMP header!"},
+      {"cut before the depth", good.substr(0, 29), "File too short for a BMP header!"},
+      {"cut before the compression", good.substr(0, 33), "File too short for a BMP header!"},
+      // The depth and the compression are checked before the header's length.
+      {"16-bit, cut after the depth", withField16(good, 28, 16).substr(0, 30),
+       "This depth is not supportet, use 8 or 24 bit!"},
+      {"compressed, cut after the compression", withField32(good, 30, 1).substr(0, 34),
+       "Compressed bmps are not supportet!"},
       {"16-bit and compressed", withField32(withField16(good, 28, 16), 30, 3),
        "This depth is not supportet, use 8 or 24 bit!"},
       {"compressed", withField32(good, 30, 1), "Compressed bmps are not supportet!"},

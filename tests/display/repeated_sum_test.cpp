@@ -36,6 +36,11 @@ TEST(RepeatedSumTest, EqualsAddingOneByOne) {
       {"ties to even from an odd mantissa", 1.0 + 0x1p-52, 0x1.8p-52, 100000},
       {"ties to even from an even mantissa", 1.0, 0x1.8p-52, 100000},
       {"steps too small to move", 1e6, 1e-12, 100000},
+      // From a power of two toward zero the grid below is twice as fine: half an ulp moves it.
+      {"half an ulp down from a power of two", 4.0, -0x1p-51, 1},
+      {"half an ulp up from a negative power of two", -4.0, 0x1p-51, 100000},
+      {"a third of an ulp down from a power of two", 0x1p-20, -0x1p-73 / 1.5, 100000},
+      {"a quarter ulp down from a power of two", 1.0, -0x1p-54, 100000},
       {"a step larger than the value", 1e-9, 1e3, 1000},
       {"subnormal values", 1e-310, -3e-312, 2000},
       {"no step", -0.0, 0.0, 10},
@@ -54,6 +59,31 @@ TEST(RepeatedSumTest, RandomWalksEqualAddingOneByOne) {
   for (int i = 0; i < 3000; ++i) {
     const double start = std::ldexp(unit(random), exponent(random));
     const double step = i % 3 == 0 ? 1.0 : std::ldexp(unit(random), exponent(random));
+    const int64_t n = count(random);
+    ASSERT_TRUE(sameBits(addedOneByOne(start, step, n), repeatedSum(start, step, n)))
+        << std::hexfloat << start << " + " << step << " x " << n;
+  }
+}
+
+// A count no walk could add one by one: a value that a step no longer moves is the result at once.
+TEST(RepeatedSumTest, StepsThatNoLongerMoveEndAtOnce) {
+  const int64_t count = int64_t{1} << 62;
+  EXPECT_EQ(repeatedSum(1.0, -0x1p-54, count), 1.0);  // a tie below a power of two, kept even
+  EXPECT_EQ(repeatedSum(-8.0, 0x1p-53, count), -8.0);
+  EXPECT_EQ(repeatedSum(3.0, 0x1p-60, count), 3.0);
+}
+
+// Starts at a power of two and steps toward zero of about an ulp, where the grid changes at once.
+TEST(RepeatedSumTest, WalksFromPowersOfTwoEqualAddingOneByOne) {
+  std::mt19937_64 random(24);
+  std::uniform_real_distribution<double> ulps(0.0, 3.0);
+  std::uniform_int_distribution<int> exponent(-60, 60);
+  std::uniform_int_distribution<int64_t> count(0, 2000);
+  for (int i = 0; i < 3000; ++i) {
+    const int k = exponent(random);
+    const double sign = i % 2 == 0 ? 1.0 : -1.0;
+    const double start = sign * std::ldexp(1.0, k);
+    const double step = -sign * std::ldexp(ulps(random), k - 52);
     const int64_t n = count(random);
     ASSERT_TRUE(sameBits(addedOneByOne(start, step, n), repeatedSum(start, step, n)))
         << std::hexfloat << start << " + " << step << " x " << n;

@@ -363,7 +363,7 @@ TEST_F(TextTest, FontNamesStayInsideTheDataDirectory) {
     if (c.refused) {
       EXPECT_TRUE(blank()) << c.name;
       EXPECT_EQ(sim.log(),
-                "### Font name leads outside the data directory: " + c.name + "\n### Error setting pixel size\n");
+                "### " + c.name + ": Name leads outside the data directory!\n### Error setting pixel size\n");
     } else {
       EXPECT_FALSE(blank()) << c.name;
       EXPECT_EQ(sim.log(), "") << c.name;
@@ -371,11 +371,24 @@ TEST_F(TextTest, FontNamesStayInsideTheDataDirectory) {
   }
 }
 
-TEST_F(TextTest, FontPathLongerThanTheTextBufferIsCut) {
-  const std::string name(400, 'f');
-  draw(Box{10, 10, 200, 60}, "Hag", 0, 20, noOutline, name.c_str());
-  EXPECT_TRUE(blank());
-  EXPECT_EQ(sim.log(), "### Error loading font face!\n### Error setting pixel size\n");
+// A name too long for its path is refused whole, even where the name cut to fit is a font.
+TEST_F(TextTest, FontNameTooLongForItsPathIsRefused) {
+  const std::string font = sim.readFile("/mnt/sdcard/Tarnok/DejaVuSans.ttf");
+  const std::string longest(255 - std::strlen("/mnt/sdcard/Tarnok/"), 'f');
+  sim.writeFile("/mnt/sdcard/Tarnok/" + longest, font);
+  for (const size_t length : {longest.size() + 1, size_t{300}, size_t{400}}) {
+    SCOPED_TRACE(length);
+    forgetFont();
+    sim.remove("/mnt/sdcard/Tarnok/Debug.log");
+    clearPage();
+    const std::string name(length, 'f');
+    draw(Box{10, 10, 200, 60}, "Hag", 0, 20, noOutline, name.c_str());
+    EXPECT_TRUE(blank());
+    EXPECT_EQ(sim.log(), "### " + name.substr(0, 200) + ": Name is too long!\n### Error setting pixel size\n");
+  }
+  forgetFont();
+  draw(Box{10, 10, 200, 60}, "Hag", 0, 20, noOutline, longest.c_str());
+  EXPECT_FALSE(blank());
 }
 
 TEST_F(TextTest, SizeWithoutAnIntCharacterHeightIsRefused) {

@@ -53,6 +53,13 @@ class GameTest : public ::testing::Test {
     return path;
   }
 
+  // The options that play with a theme holding only this environment.txt.
+  std::vector<std::string> withEnvironment(const std::string& settings) {
+    mkdir(folder_.file("theme").c_str(), 0755);
+    folder_.write("theme/environment.txt", settings);
+    return {"--theme", folder_.file("theme")};
+  }
+
   TempFolder folder_;
 };
 
@@ -85,9 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "### Wrong parameters: a board of 500 x 4 cells does not fit on the screen, playing 3 x 3.\n"}));
 
 TEST_F(GameTest, ExitPictureLeavingNoRoomEndsTheGame) {
-  mkdir(folder_.file("theme").c_str(), 0755);
-  folder_.write("theme/environment.txt", "E_EXIT.w: 396\n");
-  const SimOutcome outcome = play({}, "", {"--theme", folder_.file("theme")});
+  const SimOutcome outcome = play({}, "", withEnvironment("E_EXIT.w: 396\n"));
   EXPECT_EQ(outcome.status, 255);
   EXPECT_NE(log().find("No room for the board beside a 396 pixels wide exit picture!"), std::string::npos) << log();
 }
@@ -138,6 +143,26 @@ TEST_F(GameTest, DiagonalWinDimsTheBoardThenRestartsWithO) {
   EXPECT_TRUE(matchesGolden(frame(6), "won_3x3"));
 }
 
+TEST_F(GameTest, XPreviewFollowsThePenAtHalfSize) {
+  // X in the centre, O top left, then X's pen held down and dragged from the top right cell to
+  // the bottom right one.
+  const SimOutcome outcome =
+      play({"3", "3", "3", "0"}, tapCell(1, 1) + tapCell(0, 0) + "press" + at(centreX3(2), centreY3(0)) +
+                                     "frame\nmove" + at(centreX3(2), centreY3(2)) + "frame\n");
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  int count = 0;
+  EXPECT_TRUE(matchesGolden(last(&count), "xpreview_3x3"));
+  EXPECT_EQ(count, 5) << "one frame for the start, each mark and each place of the preview";
+}
+
+TEST_F(GameTest, OWinsAndXsMarksShrink) {
+  // O takes the left column; X's three marks make no line and shrink to half size.
+  const SimOutcome outcome = play({"3", "3", "3", "0"}, tapCell(1, 0) + tapCell(0, 0) + tapCell(2, 2) + tapCell(0, 1) +
+                                                            tapCell(1, 2) + tapCell(0, 2));
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_TRUE(matchesGolden(last(), "owins_3x3"));
+}
+
 TEST_F(GameTest, GravityGameWonOnSevenBySix) {
   // Columns are 53 virtual pixels wide; anywhere in a column's span drops the mark.
   auto column = [](int c) { return 26 + 53 * c; };
@@ -179,6 +204,74 @@ INSTANTIATE_TEST_SUITE_P(Pen, GameExit,
                                            ExitCase{"BurstEndingInAPress", pressExit + releaseExit + pressExit +
                                                                                "wait 1000\n" + releaseExit + "exit\n"}),
                          [](const ::testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
+
+// Pictures of size 0 are laid out as the settings say: the board takes the whole width but the 4
+// pixels of the column beside it, and the exit picture is the one point (398, 254).
+TEST_F(GameTest, ZeroPictureSizesLeaveTheBoardTheWholeWidth) {
+  const SimOutcome outcome = play({"3", "3", "3", "0"}, tap(65, 42) + "tap" + at(398, 254) + "exit\n",
+                                  withEnvironment("E_EXIT.w: 0\nE_EXIT.h: 0\nE_X.w: abc\nE_O.h: 0\n"));
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(log(),
+            "### exit.bmp: picture is 22x22, settings say 0x0; drawn at its own size.\n"
+            "### x.bmp: picture is 100x100, settings say 0x100; drawn at its own size.\n"
+            "### o.bmp: picture is 100x100, settings say 100x0; drawn at its own size.\n");
+  EXPECT_TRUE(matchesGolden(frame(2), "zero_pictures_3x3"));
+}
+
+// A virtual screen of a few pixels: a tap hits the one virtual pixel of a cell's mark area.
+TEST_F(GameTest, TinyVirtualScreenIsPlayed) {
+  const SimOutcome outcome =
+      play({"3", "3", "3", "0"}, tap(1, 1) + tap(4, 4) + tap(7, 7) + "tap" + at(12, 6) + "exit\n",
+           withEnvironment("E_VIRTUALSCREEN.width: 15\nE_VIRTUALSCREEN.height: 9\nE_EXIT.w: 2\nE_EXIT.h: 2\n"));
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(log(), "### exit.bmp: picture is 22x22, settings say 2x2; drawn at its own size.\n");
+  EXPECT_TRUE(matchesGolden(frame(4), "tiny_virtual_3x3"));
+}
+
+// The largest virtual screen, turned a half turn: the grid lines, a twentieth of a cell wide in
+// panel pixels, cover the board; the taps are given in panel pixels.
+TEST_F(GameTest, LargestVirtualScreenIsPlayedTurnedAHalfTurn) {
+  std::vector<std::string> options = withEnvironment(
+      "E_VIRTUALSCREEN.width: 2147483647\nE_VIRTUALSCREEN.height: 2147483647\n"
+      "E_EXIT.w: 429496729\nE_EXIT.h: 429496729\n");
+  options.insert(options.end(), {"--rot180", "1"});
+  const SimOutcome outcome =
+      play({"3", "3", "3", "0"},
+           "coords panel\n" + tap(64, 45) + tap(192, 136) + tap(320, 226) + "tap" + at(432, 245) + "exit\n", options);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(log(), "### exit.bmp: picture is 22x22, settings say 429496729x429496729; drawn at its own size.\n");
+  SimView halfTurn;
+  halfTurn.rotate180 = true;
+  EXPECT_TRUE(matchesGolden(frame(4), "largest_virtual_3x3", halfTurn));
+}
+
+// The same screen turned both ways on a portrait panel, with gravity and the calibrated event
+// driver: two marks, a preview dragged to the far corner and lifted there, then the exit.
+TEST_F(GameTest, LargestVirtualScreenIsPlayedOnAPortraitPanel) {
+  std::vector<std::string> options = withEnvironment(
+      "E_VIRTUALSCREEN.width: 2147483647\nE_VIRTUALSCREEN.height: 2147483647\n"
+      "E_EXIT.w: 429496729\nE_EXIT.h: 429496729\n");
+  options.insert(options.end(), {"--panel", "240x320", "--driver", "event", "--rot180", "1"});
+  const SimOutcome outcome =
+      play({"7", "6", "4", "1"},
+           "coords panel\n" + tap(30, 30) + tap(120, 160) + "press" + at(200, 100) + "frame\nmove" + at(0, 0) +
+               "frame\nrelease" + at(250, 239) + "frame\ntap" + at(290, 215) + "exit\n",
+           options);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(log(), "### exit.bmp: picture is 22x22, settings say 429496729x429496729; drawn at its own size.\n");
+  int count = 0;
+  last(&count);
+  EXPECT_EQ(count, 6) << "one frame for the start, each mark, and each place of the preview";
+}
+
+TEST_F(GameTest, VirtualScreenWithNoRoomForCellsEndsTheGame) {
+  const SimOutcome outcome = play({}, "", withEnvironment("E_VIRTUALSCREEN.width: 1\nE_VIRTUALSCREEN.height: 1\n"));
+  EXPECT_EQ(outcome.status, 255);
+  EXPECT_EQ(log(),
+            "### Wrong parameters: Rows Cols NeededToWin Gravity, got 1\n"
+            "### Wrong parameters: a board of 3 x 3 cells does not fit on the screen, playing 3 x 3.\n"
+            "### No room for the board on a virtual screen of 1 x 1!\n");
+}
 
 TEST_F(GameTest, PortraitPanelWithTheQuarterTurn) {
   // The far cell is reachable through the event driver's calibration.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 
 namespace {
@@ -46,9 +47,15 @@ TEST(TapMappingTest, SamplesToTheVirtualScreen) {
   canvas.rotate180 = false;
 }
 
-// The double formula the integer mapping stands for.
+// The double formula the integer mapping stands for, held to the range of int.
 int tapInDoubles(int sample, int virtualSize, unsigned panelSize) {
-  return static_cast<int>((sample + 0.5) * virtualSize / static_cast<double>(panelSize));
+  const double v = (sample + 0.5) * virtualSize / static_cast<double>(panelSize);
+  return v >= INT_MAX ? INT_MAX : v <= INT_MIN ? INT_MIN : static_cast<int>(v);
+}
+
+int halfTurned(int v, int virtualSize) {
+  const int64_t turned = int64_t{virtualSize} - v - 1;
+  return turned >= INT_MAX ? INT_MAX : turned <= INT_MIN ? INT_MIN : static_cast<int>(turned);
 }
 
 TEST(TapMappingTest, WholeNumbersGiveTheDoubleFormulasForEverySample) {
@@ -56,8 +63,9 @@ TEST(TapMappingTest, WholeNumbersGiveTheDoubleFormulasForEverySample) {
     unsigned xres, yres;
     int virtualWidth, virtualHeight;
   } const screens[] = {
-      {480, 272, 400, 256}, {320, 240, 400, 256}, {240, 320, 400, 256},     {800, 480, 333, 777},
-      {1, 1, 1, 1},         {480, 272, 32767, 3}, {272, 480, 40000, 65536},  // products past 32 bits
+      {480, 272, 400, 256}, {320, 240, 400, 256},         {240, 320, 400, 256},     {800, 480, 333, 777},
+      {1, 1, 1, 1},         {480, 272, 32767, 3},         {272, 480, 40000, 65536},  // products past 32 bits
+      {480, 272, 15, 1},    {480, 272, INT_MAX, INT_MAX},                            // the half turn past int
   };
   for (const Screen& screen : screens)
     for (const bool quarterTurn : {false, true})
@@ -77,8 +85,8 @@ TEST(TapMappingTest, WholeNumbersGiveTheDoubleFormulasForEverySample) {
           int x = tapInDoubles(sample, canvas.virtualWidth, across);
           int y = tapInDoubles(sample, canvas.virtualHeight, down);
           if (halfTurn) {
-            x = canvas.virtualWidth - x - 1;
-            y = canvas.virtualHeight - y - 1;
+            x = halfTurned(x, canvas.virtualWidth);
+            y = halfTurned(y, canvas.virtualHeight);
           }
           if ((tapX != x || tapY != y) && ++mismatches <= 3)
             ADD_FAILURE() << "sample " << sample << " on " << screen.xres << "x" << screen.yres << ", virtual "
