@@ -27,8 +27,18 @@ import zlib
 PANEL_WIDTH, PANEL_HEIGHT = 480, 272
 VIRTUAL_WIDTH, VIRTUAL_HEIGHT = 400, 256
 EXIT_TAP = (387, 243)  # inside the exit picture on the default virtual screen
-MODULES = ["armmmci", "fat", "vfat", "nls_cp437", "nls_ascii", "evdev", "uinput", "softdog", "virtio_mmio",
-           "virtio_dma_buf", "drm", "drm_kms_helper", "drm_shmem_helper", "virtio-gpu"]
+# The kernel modules the guest loads, in this order and with these options; the guest's init
+# reads them from /modules/load.
+MODULES = [
+    ("armmmci", ""), ("fat", ""), ("vfat", ""), ("nls_cp437", ""), ("nls_ascii", ""),  # the SD card
+    ("evdev", ""), ("uinput", ""),  # the touch screen
+    ("virtio_mmio", ""), ("virtio_dma_buf", ""), ("drm", ""),
+    # The second framebuffer, /dev/fb1 of the virtual GPU, is one that pans: its virtual screen
+    # holds two pages (the framebuffer emulation allocates 200 % of the visible size).
+    ("drm_kms_helper", "drm_fbdev_overalloc=200"), ("drm_shmem_helper", ""), ("virtio-gpu", ""),
+    # A watchdog that is not fed only says so: the unit tests must not reboot the guest.
+    ("softdog", "soft_noboot=1"),
+]
 DEVICE_UNIT_TESTS = ["log_test", "process_test", "gps_test", "kernel_watchdog_test"]
 
 
@@ -309,8 +319,10 @@ def make_initramfs(args, work):
     for folder, _, names in os.walk(modules):
         for name in names:
             found[name] = os.path.join(folder, name)
-    for module in MODULES:
+    for module, _ in MODULES:
         shutil.copy(found[module + ".ko"], os.path.join(root, "modules", module + ".ko"))
+    with open(os.path.join(root, "modules", "load"), "w") as out:
+        out.write("".join(f"{module} {options}".rstrip() + "\n" for module, options in MODULES))
     for test in DEVICE_UNIT_TESTS:
         shutil.copy(os.path.join(args.device_build, "tests", test), os.path.join(root, "unit", test))
     # The goldens as the words of a 16-bit page, for pages read back in the guest.
