@@ -601,21 +601,31 @@ def check_debug_log(args, card, games):
 
 
 # Pen actions whose raw records the kernel's event driver delivers are kept as the touch tests'
-# fixtures (tests/input/recorded/): what a real kernel makes of taps and drags.
+# fixtures (tests/input/recorded/): what a real kernel makes of taps and drags. Each stream is
+# recorded from the open of the device; "before" is done while nobody has it open, "style" is how
+# the driver orders its records (guest_tool's ReportStyle). Beside the records, NAME.abs holds the
+# driver's readings when the recording opened the device, as the simulated device answers them.
 RECORDED_STREAMS = {
-    "tap_then_tap_in_the_same_column": [["down 100 50", "up"], ["down 100 200", "up"]],
-    "tap_twice_on_one_point": [["down 300 100", "up"], ["down 300 100", "up"]],
-    "drag": [["down 50 60"], ["move 80 60"], ["move 80 90"], ["move 120 130"], ["up"]],
+    "tap_then_tap_in_the_same_column": {"steps": [["down 100 50", "up"], ["down 100 200", "up"]]},
+    "tap_twice_on_one_point": {"steps": [["down 300 100", "up"], ["down 300 100", "up"]]},
+    "drag": {"steps": [["down 50 60"], ["move 80 60"], ["move 80 90"], ["move 120 130"], ["up"]]},
+    "position_before_the_button": {"style": "position-first",
+                                   "steps": [["down 100 50", "up"], ["down 300 200"], ["move 320 210"], ["up"]]},
+    "first_tap_on_the_last_reading": {"before": ["down 200 150", "up"], "steps": [["down 200 150", "up"]]},
+    "axis_reports": {"style": "axis-reports", "steps": [["down 100 50", "up"], ["down 300 200", "up"]]},
 }
 
 
 def record_streams(guest, folder):
     os.makedirs(folder, exist_ok=True)
-    for name, steps in RECORDED_STREAMS.items():
+    for name, stream in RECORDED_STREAMS.items():
+        guest.pen_action("style " + stream.get("style", "button-first"), *stream.get("before", []))
+        time.sleep(0.5)
         first = len(guest.console_lines())
         guest.command("record")
+        readings = guest.wait_for("readings", 10).split()
         guest.wait_for("recording", 10)
-        for step in steps:
+        for step in stream["steps"]:
             guest.pen_action(*step)
             time.sleep(0.2)
         guest.wait_for("done record", 30)
@@ -623,7 +633,10 @@ def record_streams(guest, folder):
                    if line.startswith("@@record ")]
         with open(os.path.join(folder, name + ".events"), "wb") as out:
             out.write(b"".join(records))
-        print(f"system: recorded {name}.events")
+        with open(os.path.join(folder, name + ".abs"), "w") as out:
+            out.write(f"ABS_X {readings[0]}\nABS_Y {readings[1]}\n")
+        print(f"system: recorded {name}.events, the readings at open {readings[0]} {readings[1]}")
+    guest.pen_action("style button-first")
 
 
 def play_all(args, work, card):
