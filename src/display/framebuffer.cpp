@@ -74,7 +74,7 @@ bool openFramebuffer(bool withDoubleBuffering) {
   }
   ensureTwoPages();
   fbMemoryLength = mappingLength(format);
-  void* memory = mmap(nullptr, fbMemoryLength, PROT_READ | PROT_WRITE, MAP_SHARED, fbDevice, 0);
+  void* memory = platformMmap(fbMemoryLength, PROT_READ | PROT_WRITE, MAP_SHARED, fbDevice, 0);
   if (memory == MAP_FAILED) {
     logMessage("Error mapping framebuffer memory.");
     fbMemory = nullptr;

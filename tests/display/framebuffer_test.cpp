@@ -11,6 +11,7 @@
 
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -231,6 +232,18 @@ TEST_F(FramebufferTest, FailedMappingIsAFailedOpen) {
   createPanel(SimPanel{});
   sim.remove("/dev/fb");
   sim.makeFifo("/dev/fb");
+  EXPECT_FALSE(openFramebuffer(true));
+  EXPECT_EQ(fbDevice, -1);
+  EXPECT_EQ(fbMemory, nullptr);
+  EXPECT_EQ(sim.log(), "### Error mapping framebuffer memory.\n");
+}
+
+// A driver maps no more than its memory, and the simulated one no more than its pixel file: a file
+// shorter than the screen it describes is refused at the mapping, not met with SIGBUS at the
+// first store.
+TEST_F(FramebufferTest, PixelFileShorterThanItsScreenIsAFailedOpen) {
+  createPanel(SimPanel{});
+  ASSERT_EQ(truncate(simFramebufferPath(sim.root()).c_str(), 480L * 544 * 2 - 1), 0);
   EXPECT_FALSE(openFramebuffer(true));
   EXPECT_EQ(fbDevice, -1);
   EXPECT_EQ(fbMemory, nullptr);

@@ -69,6 +69,11 @@ bool writeSimCalibration(const std::string& root, const TouchCalibration& calibr
   return writeWholeFile(root + "/mnt/flash/sysfile/cal", &calibration, sizeof calibration);
 }
 
+bool writeSimTouchReadings(const std::string& root, int32_t rawX, int32_t rawY) {
+  const std::string lines = "ABS_X " + std::to_string(rawX) + "\nABS_Y " + std::to_string(rawY) + "\n";
+  return writeWholeFile(root + "/dev/input/event0.abs", lines.data(), lines.size());
+}
+
 std::string touchRecord(int pressure, int x, int y) {
   const TouchSample sample = {static_cast<int16_t>(pressure), static_cast<int16_t>(x), static_cast<int16_t>(y), 0};
   return bytesOf(sample);

@@ -32,6 +32,9 @@ std::string simTouchDevicePath(const std::string& root, SimTouchDriver driver);
 bool makeSimTouchFifo(const std::string& root, SimTouchDriver driver);  // an existing FIFO is kept
 bool writeSimTouchFile(const std::string& root, SimTouchDriver driver, const std::string& records);
 bool writeSimCalibration(const std::string& root, const TouchCalibration& calibration);
+// The raw readings the event driver holds, which it tells a reader that asks at open
+// ("dev/input/event0.abs"; without it the device answers no request).
+bool writeSimTouchReadings(const std::string& root, int32_t rawX, int32_t rawY);
 
 std::string touchRecord(int pressure, int x, int y);                        // the character device's 8 bytes
 std::string inputEventRecord(uint16_t type, uint16_t code, int32_t value);  // the event device's 16 bytes
