@@ -529,6 +529,26 @@ def previews_while_the_pen_is_down(guest, args):
     return play.expect_exit(), one_page_log
 
 
+def previews_from_other_touch_drivers(guest, args):
+    """The preview game again, with the reports laid out as other drivers lay them out: the first
+    tap after the start on the point where the pen last was (only the button comes), then the
+    position before the button, then each axis in a report of its own."""
+    play = Play(guest, args)
+    play.tap(*centre3(1, 1))  # before the start: the driver's readings stay at the centre
+    play.start("3 3 3 0")
+    play.expect_picture("empty_3x3", timeout=60)
+    play.tap(*centre3(1, 1))  # X in the centre
+    guest.pen_action("style position-first")
+    play.tap(*centre3(0, 0))  # O top left
+    guest.pen_action("style axis-reports")
+    play.tap(*centre3(2, 0))  # X top right
+    play.press(*centre3(0, 2))  # O's preview bottom left, pen still down
+    play.expect_picture("midgame_3x3")
+    play.release(*centre3(0, 2))
+    guest.pen_action("style button-first")
+    return play.expect_exit(), one_page_log
+
+
 def two_pages_with_panning(guest, args):
     """The game on a framebuffer that grants two pages and pans: each golden must be on the page
     the driver shows. qemu's own picture of that GPU lags behind its pans, so the page is read
@@ -552,8 +572,8 @@ def two_page_log(lines):
     return not lines
 
 
-GAMES = [three_by_three_to_a_win_and_the_restart, previews_while_the_pen_is_down, gravity_on_the_character_device,
-         half_turn_from_the_card, two_pages_with_panning]
+GAMES = [three_by_three_to_a_win_and_the_restart, previews_while_the_pen_is_down, previews_from_other_touch_drivers,
+         gravity_on_the_character_device, half_turn_from_the_card, two_pages_with_panning]
 
 
 def probe_framebuffers(guest):
