@@ -4,7 +4,7 @@
 #include "display/bmp.h"
 #include "display/draw.h"
 #include "display/drawing_forms.h"
-#include "display/framebuffer.h"
+#include "display/canvas.h"
 #include "display/image.h"
 #include "display/picture_walk.h"
 #include "game/board.h"
@@ -37,13 +37,15 @@ uint8_t* pages = nullptr;
 std::vector<uint16_t> xPixels, oPixels, exitPixels;
 int xPicture, oPicture, exitPicture;  // pixman's copies
 
-// presentFrame's pan requests go to no device and fail harmlessly; the pages still alternate.
 void useMemoryPanel() {
-  memoryPage = std::make_unique<MemoryPage>(MemoryPanel{panelWidth, panelHeight, 16, 2});
+  memoryPage = std::make_unique<MemoryPage>(SimPanel{panelWidth, panelHeight, 16, 2});
   pages = memoryPage->pages();
-  rotate90 = rotate180 = false;
-  virtualWidth = 400;
-  virtualHeight = 256;
+}
+
+// With no device open the game's present does nothing; the pages alternate as they would on one.
+void redrawAndFlip() {
+  redrawScreen();
+  memoryPage->present();
 }
 
 void useDefaultSettings() {
@@ -77,7 +79,7 @@ void lineWidth1() { drawScreenLine(0, 136, panelWidth - 1, 136, 180, 180, 180, 1
 void lineWidth7() { drawScreenLine(0, 136, panelWidth - 1, 136, 180, 180, 180, 7.0, 255); }
 // The X into the box of cell (0, 0) of the 3 x 3 board: 118 x 72 panel pixels.
 void markIntoCell() {
-  blitTarget = fbMemory;
+  blitTarget = pages;
   currentImage = xImage;
   drawImageKeyed(100, 0, 0, 100, 100, 12, 8, 111, 76);
 }
@@ -99,9 +101,9 @@ void penSample() {
 
 // pixman doing the work of the frames above, the geometry taken from the same layout.
 
-int backPage() { return drawRowOffset() == 0 ? 0 : 1; }
+int backPage() { return memoryPage->drawingPageIndex(); }
 
-Point physical(int x, int y) { return mapToPhysical(x, y, virtualWidth, virtualHeight, panelWidth, panelHeight); }
+Point physical(int x, int y) { return canvasPoint(x, y); }
 
 void pixmanFillVirtual(int x0, int y0, int x1, int y1, int red, int green, int blue) {
   const Point a = physical(x0, y0);
@@ -148,6 +150,7 @@ void pixmanMark(int picture, int centreX, int centreY, int halfWidth, int halfHe
 void pixmanRedraw() {
   const int boardRight = cellsAcross * cellWidth;
   const int boardBottom = cellsDown * cellHeight;
+  const int virtualWidth = canvas.virtualWidth, virtualHeight = canvas.virtualHeight;
   pixmanFillVirtual(boardRight, 0, virtualWidth, virtualHeight, backgroundRed, backgroundGreen, backgroundBlue);
   pixmanFillVirtual(0, boardBottom, virtualWidth, virtualHeight, backgroundRed, backgroundGreen, backgroundBlue);
   pixmanBevel(boardRight, boardBottom);
@@ -164,7 +167,7 @@ void pixmanRedraw() {
   const int ew = exitImageWidth, eh = exitImageHeight;
   pixmanMark(currentPlayer == 1 ? oPicture : xPicture, virtualWidth - ew / 2 - 2, ew / 2 + 2, ew / 2, ew / 2);
   pixmanPictureBox(exitPicture, virtualWidth - ew - 2, virtualHeight - eh - 2, virtualWidth - 2, virtualHeight - 2);
-  fbVarInfo.yoffset = fbVarInfo.yoffset == 0 ? fbVarInfo.yres : 0;  // the flip, without asking the driver
+  memoryPage->present();
 }
 
 void pixmanFillPanel() { pixmanFill(backPage(), 0, 0, panelWidth - 1, panelHeight - 1, 240, 240, 240); }
@@ -177,9 +180,9 @@ void pixmanMarkIntoCell() { pixmanPictureBox(xPicture, 12, 8, 111, 76); }
 const std::vector<Scene>& benchScenes() {
   constexpr Compared all = Compared::AllForms;
   static const std::vector<Scene> scenes = {
-      {"full3x3", "redraw of the full 3 x 3 board XOXXOOOXX", setUpFull3x3, redrawScreen, pixmanRedraw, all},
-      {"full7x6", "redraw of a full 7 x 6 board", setUpFull7x6, redrawScreen, pixmanRedraw, all},
-      {"empty3x3", "redraw of an empty 3 x 3 board", setUpEmpty3x3, redrawScreen, pixmanRedraw, all},
+      {"full3x3", "redraw of the full 3 x 3 board XOXXOOOXX", setUpFull3x3, redrawAndFlip, pixmanRedraw, all},
+      {"full7x6", "redraw of a full 7 x 6 board", setUpFull7x6, redrawAndFlip, pixmanRedraw, all},
+      {"empty3x3", "redraw of an empty 3 x 3 board", setUpEmpty3x3, redrawAndFlip, pixmanRedraw, all},
       {"fill", "fillScreenRect of the whole panel", setUpEmpty3x3, fillPanel, pixmanFillPanel, all},
       {"line1", "drawScreenLine across the panel, width 1", setUpEmpty3x3, lineWidth1, pixmanLine1, all},
       {"line7", "drawScreenLine across the panel, width 7", setUpEmpty3x3, lineWidth7, pixmanLine7, all},
@@ -266,8 +269,8 @@ void drawFrame(const Scene& scene, Form form) {
       if (scene.drawPixman) scene.drawPixman();
       break;
     case Form::Memset:
-      std::memset(pages + (drawRowOffset() == 0 ? 0 : pageBytes), 0xA5, pageBytes);
-      fbVarInfo.yoffset = fbVarInfo.yoffset == 0 ? fbVarInfo.yres : 0;
+      std::memset(pages + memoryPage->drawingPageIndex() * pageBytes, 0xA5, pageBytes);
+      memoryPage->present();
       break;
   }
 }

@@ -1,6 +1,7 @@
 // Any bytes as the touch calibration file, read by opening the input-event device: it is taken
 // exactly when it holds 16 bytes with two spans, then as those 16 bytes, and every record
 // calibrated with it lands on the panel.
+#include "display/canvas.h"
 #include "fuzz_root.h"
 #include "input/touch.h"
 #include "input/touch_internal.h"
@@ -21,8 +22,8 @@ void prepareDevices() {
   const std::string event = resolvedFuzzPath("/dev/input/event0");
   unlink(event.c_str());
   if (mkfifo(event.c_str(), 0644) != 0) std::abort();
-  fbVarInfo.xres = 480;
-  fbVarInfo.yres = 272;
+  canvas.page.width = 480;
+  canvas.page.height = 272;
 }
 
 bool hasTwoSpans(const uint8_t* data) {
@@ -45,10 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (std::memcmp(&touchCalibration, data, sizeof touchCalibration) != 0) std::abort();
   for (const int32_t raw : {-32768, -1, 0, 1, 32767}) {
     TouchSample sample = {255, -1, -1, 0};
-    const TouchSpans spans = touchSpans(fbVarInfo.xres, fbVarInfo.yres, false);
+    const Sides spans = turnedSides(canvas.page.width, canvas.page.height, false);
     applyInputEvent({0, 0, eventAbsolute, absoluteX, raw}, touchCalibration, spans, sample);
     applyInputEvent({0, 0, eventAbsolute, absoluteY, raw}, touchCalibration, spans, sample);
-    if (sample.x < 0 || sample.x > spans.x || sample.y < 0 || sample.y > spans.y) std::abort();
+    if (sample.x < 0 || sample.x > spans.across || sample.y < 0 || sample.y > spans.down) std::abort();
   }
   closeTouch();
   return 0;

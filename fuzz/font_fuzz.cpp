@@ -11,18 +11,17 @@ namespace {
 
 const char fontFile[] = "/mnt/sdcard/Tarnok/fuzz.ttf";
 
-uint16_t page[64 * 40];
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool prepared = (prepareFuzzDataDirectory(), true);
   (void)prepared;
   writeFuzzFile(fontFile, data, size);
-  useFuzzPage<64, 40>(page);
+  SimPanel panel{64, 40, 16, 1};
+  panel.rotate90 = size % 2 == 1;
+  panel.rotate180 = size % 4 >= 2;
+  useFuzzPanel(panel);
   currentFontName.clear();  // the same name again: opened afresh
-  rotate90 = size % 2 == 1;
-  rotate180 = size % 4 >= 2;
   drawText(2, 2, 61, 37, "AVg!", "fuzz.ttf", 14.0, TextAlignLeft, 10, 20, 30, 200, 210, 220);
   return 0;
 }

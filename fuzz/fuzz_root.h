@@ -1,15 +1,16 @@
 // What the fuzz targets share: the data directory below the simulation root the run was given,
-// with the log sent nowhere, a file of it written from the input, and a small 16-bit page in
-// memory standing in for the framebuffer.
+// with the log sent nowhere, a file of it written from the input, and a small panel in memory
+// standing in for the framebuffer.
 #pragma once
 
-#include "display/framebuffer.h"
 #include "platform/platform.h"
+#include "simdev/memory_page.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -38,22 +39,11 @@ inline void writeFuzzFile(const char* fixedPath, const uint8_t* data, size_t siz
   if (std::rename(written.c_str(), path.c_str()) != 0) std::abort();
 }
 
-// A 16-bit panel of width x height pixels with one page, the virtual screen at its default. The
-// page is the caller's array of exactly its size, so that the address sanitizer sees a write
-// past it; the tests' MemoryPage keeps alignment slack after its pages, where such a write
-// would go unnoticed.
-template <int width, int height>
-void useFuzzPage(uint16_t (&page)[width * height]) {
-  fbVarInfo = {};
-  fbFixInfo = {};
-  fbVarInfo.xres = width;
-  fbVarInfo.yres = height;
-  fbVarInfo.xres_virtual = width;
-  fbVarInfo.yres_virtual = height;
-  fbVarInfo.bits_per_pixel = 16;
-  fbFixInfo.line_length = 2 * width;
-  fbMemory = reinterpret_cast<uint8_t*>(page);
-  fbMemoryLength = sizeof page;
-  virtualWidth = 400;
-  virtualHeight = 256;
+// The canvas over pages of the panel in memory, in place of those of the last input. The pages end
+// where their allocation ends, so that the address sanitizer sees a write past them.
+inline MemoryPage& useFuzzPanel(const SimPanel& panel) {
+  static std::unique_ptr<MemoryPage> page;
+  page.reset();
+  page = std::make_unique<MemoryPage>(panel);
+  return *page;
 }

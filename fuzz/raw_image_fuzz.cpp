@@ -15,8 +15,6 @@ namespace {
 constexpr size_t headerSize = 4;
 const char pictureFile[] = "/mnt/sdcard/Tarnok/fuzz.raw";
 
-uint16_t page[48 * 32];
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -26,16 +24,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int stride = data[0] + 1;
   const int sourceWidth = data[1] % stride + 1;
   const int sourceHeight = data[2] + 1;
-  rotate90 = (data[3] & 1) != 0;
-  rotate180 = (data[3] & 2) != 0;
+  SimPanel panel{48, 32, 16, 1};
+  panel.rotate90 = (data[3] & 1) != 0;
+  panel.rotate180 = (data[3] & 2) != 0;
   const uint8_t* file = data + headerSize;
   const size_t length = size - headerSize;
   writeFuzzFile(pictureFile, file, length);
 
   if (!loadRawImage("fuzz.raw")) std::abort();
   if (length > 0 && std::memcmp(currentImage.pixels, file, length) != 0) std::abort();
-  useFuzzPage<48, 32>(page);
-  blitTarget = fbMemory;
+  blitTarget = useFuzzPanel(panel).pages();
   currentImage.width = stride;
   currentImage.height = sourceHeight;
   drawImage(stride, 0, 0, sourceWidth, sourceHeight, -20, 13, 380, 270, (data[3] & 4) != 0);

@@ -24,7 +24,6 @@ const char environmentFile[] = "/mnt/sdcard/Tarnok/environment.txt";
 const char userFile[] = "/mnt/sdcard/Tarnok/properties.txt";
 
 // The largest panel: 64 x 48 pixels of 4 bytes.
-uint32_t pageWords[64 * 48];
 
 // Small pictures with a key pixel, standing in for the loaded ones.
 uint16_t pictureWords[3][4 * 3];
@@ -38,17 +37,13 @@ void makePictures() {
   }
 }
 
-void usePanel(uint8_t sizeByte, uint8_t flags) {
-  fbVarInfo = {};
-  fbFixInfo = {};
-  fbVarInfo.xres = 16 + (sizeByte & 0x0F) * 3;  // 16 .. 61
-  fbVarInfo.yres = 16 + (sizeByte >> 4) * 2;    // 16 .. 46
-  fbVarInfo.bits_per_pixel = (flags & 1) ? 32 : 16;
-  fbVarInfo.xres_virtual = fbVarInfo.xres;
-  fbVarInfo.yres_virtual = fbVarInfo.yres;
-  fbFixInfo.line_length = fbVarInfo.xres * fbVarInfo.bits_per_pixel / 8;
-  fbMemory = reinterpret_cast<uint8_t*>(pageWords);
-  fbMemoryLength = fbFixInfo.line_length * fbVarInfo.yres;
+SimPanel panelOf(uint8_t sizeByte, uint8_t flags) {
+  SimPanel panel;
+  panel.width = 16 + (sizeByte & 0x0F) * 3;  // 16 .. 61
+  panel.height = 16 + (sizeByte >> 4) * 2;   // 16 .. 46
+  panel.bitsPerPixel = (flags & 1) ? 32 : 16;
+  panel.pages = 1;
+  return panel;
 }
 
 void parseBoardArguments(const uint8_t* header) {
@@ -93,17 +88,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   writeFuzzFile(userFile, reinterpret_cast<const uint8_t*>(user), static_cast<size_t>(userLength));
 
   resetPropertyStore();
-  rotate180 = readRotate180Setting();
+  SimPanel panel = panelOf(data[0], data[1]);
+  panel.rotate180 = readRotate180Setting();
   readPictureAndColourSettings();
-  usePanel(data[0], data[1]);
-  rotate90 = readRotate90Setting(fbVarInfo.xres, fbVarInfo.yres);
-  readVirtualScreenSettings(virtualWidth, virtualHeight);
+  panel.rotate90 = readRotate90Setting(panel.width, panel.height);
+  readVirtualScreenSettings(panel.virtualWidth, panel.virtualHeight);
+  useFuzzPanel(panel);
   parseBoardArguments(data);
   if (!prepareBoard()) return 0;
   layoutBoard();
   resetGame();
   placeMarks(data[5]);
-  std::memset(pageWords, 0, sizeof pageWords);
   redrawScreen();
   return 0;
 }

@@ -20,8 +20,9 @@ int16_t field16(const uint8_t* record, size_t index) {
   return static_cast<int16_t>(record[2 * index] | record[2 * index + 1] << 8);
 }
 
-bool validSample(const TouchSample& sample, TouchSpans spans) {
-  return (sample.pressure == 0 || sample.pressure == 255) && inRange(sample.x, spans.x) && inRange(sample.y, spans.y);
+bool validSample(const TouchSample& sample, Sides spans) {
+  return (sample.pressure == 0 || sample.pressure == 255) && inRange(sample.x, spans.across) &&
+         inRange(sample.y, spans.down);
 }
 
 // The records handed out as a driver would, with a pause after every seventh.
@@ -37,7 +38,7 @@ bool nextFuzzRecord(InputEventRecord& event) {
   return true;
 }
 
-void checkReports(const uint8_t* records, size_t length, const TouchCalibration& calibration, TouchSpans spans) {
+void checkReports(const uint8_t* records, size_t length, const TouchCalibration& calibration, Sides spans) {
   EventReader reader;
   if (length >= sizeof(InputEventRecord)) {
     const InputEventRecord first = decodeInputEvent(records);
@@ -72,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool quarterTurn = (data[0] & 1) != 0;
   const uint32_t xres = (data[1] | data[2] << 8) & 0xfff;
   const uint32_t yres = (data[3] | data[4] << 8) & 0xfff;
-  const TouchSpans spans = touchSpans(xres, yres, quarterTurn);
+  const Sides spans = turnedSides(xres, yres, quarterTurn);
 
   TouchCalibration calibration;
   if (!decodeCalibration(data + headerSize, calibration)) return 0;
@@ -83,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t at = 0; at + sizeof(InputEventRecord) <= length; at += sizeof(InputEventRecord)) {
     const bool complete = applyInputEvent(decodeInputEvent(records + at), calibration, spans, sample);
     if (sample.pressure != 0 && sample.pressure != 255) __builtin_trap();
-    if (!inRange(sample.x, spans.x) || !inRange(sample.y, spans.y)) __builtin_trap();
+    if (!inRange(sample.x, spans.across) || !inRange(sample.y, spans.down)) __builtin_trap();
     if (complete && sample.pressure == 255 && (sample.x == -1 || sample.y == -1)) __builtin_trap();
   }
   checkReports(records, length, calibration, spans);

@@ -1,7 +1,7 @@
 #include "display/draw.h"
 
 #include "display/drawing_forms.h"
-#include "display/framebuffer.h"
+#include "display/canvas.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,9 +18,6 @@ uint8_t* pixelAddress(const Page& page, int x, int y) {
   return page.base + static_cast<std::ptrdiff_t>(y) * page.stride +
          static_cast<std::ptrdiff_t>(x) * bytesPerPixel(page.format);
 }
-
-int panelWidth() { return drawingPage().width; }
-int panelHeight() { return drawingPage().height; }
 
 // Column 0 and row 0 are never written.
 bool isDrawable(const Page& page, int x, int y) {
@@ -49,11 +46,6 @@ Rgb lighter(int red, int green, int blue) {
 
 Rgb darker(int red, int green, int blue) {
   return Rgb{darkerComponent(red), darkerComponent(green), darkerComponent(blue)};
-}
-
-Point toPhysical(int x, int y) {
-  const Page page = drawingPage();
-  return mapToPhysical(x, y, virtualWidth, virtualHeight, page.width, page.height);
 }
 
 void drawWholeLine(int x0, int y0, int x1, int y1, int red, int green, int blue, double width, int alpha);
@@ -87,7 +79,7 @@ void referenceDrawScreenLine(double x0, double y0, double x1, double y1, int red
     const double ys = x0 < x1 ? y0 : y1;
     const double xe = x0 < x1 ? x1 : x0;
     const double m = (y0 - y1) / (x0 - x1);
-    const int end = panelWidth();
+    const int end = canvas.page.width;
     for (double t = firstUsefulStep(xs); t <= xe && !pastPanel(t, end); t += 1.0) {
       const double y = (t - xs) * m + ys;
       if (width > 1.0)
@@ -101,7 +93,7 @@ void referenceDrawScreenLine(double x0, double y0, double x1, double y1, int red
   const double xs = y0 < y1 ? x0 : x1;
   const double ye = y0 < y1 ? y1 : y0;
   const double m = y0 == y1 ? 0.0 : (x0 - x1) / (y0 - y1);
-  const int end = panelHeight();
+  const int end = canvas.page.height;
   for (double t = firstUsefulStep(ys); t <= ye && !pastPanel(t, end); t += 1.0) {
     const double x = (t - ys) * m + xs;
     if (width > 1.0)
@@ -114,7 +106,7 @@ void referenceDrawScreenLine(double x0, double y0, double x1, double y1, int red
 // Columns off the panel draw nothing, so the walk covers only those on it.
 void referenceFillScreenRect(int x0, int y0, int x1, int y1, int red, int green, int blue, int alpha) {
   const int first = std::max(std::min(x0, x1), 1);
-  const int last = std::min(std::max(x0, x1), panelWidth() - 1);
+  const int last = std::min(std::max(x0, x1), canvas.page.width - 1);
   for (int c = first; c <= last; ++c) referenceDrawScreenLine(c, y0, c, y1, red, green, blue, 1.0, alpha);
 }
 
@@ -233,7 +225,7 @@ void writeEachPixel(PixelFormat format, uint8_t* first, std::ptrdiff_t pitch, in
 // Every pixel of columns x rows that putPixel would draw, each written once.
 void writeRect(Span columns, Span rows, int red, int green, int blue, int alpha) {
   if (alpha <= 0) return;
-  const Page page = drawingPage();
+  const Page page = canvas.page;
   if (!page.base) return;
   columns = clipped(columns, page.width);
   rows = clipped(rows, page.height);
@@ -309,8 +301,8 @@ bool drawStraightLine(double x0, double y0, double x1, double y1, int red, int g
   Span columns;
   Span rows;
   const bool straight = std::fabs(x0 - x1) > std::fabs(y0 - y1)
-                            ? straightSpans(x0, x1, y0, y1, width, panelHeight(), columns, rows)
-                            : straightSpans(y0, y1, x0, x1, width, panelWidth(), rows, columns);
+                            ? straightSpans(x0, x1, y0, y1, width, canvas.page.height, columns, rows)
+                            : straightSpans(y0, y1, x0, x1, width, canvas.page.width, rows, columns);
   if (!straight) return false;
   writeRect(columns, rows, red, green, blue, alpha);
   return true;
@@ -376,13 +368,16 @@ void drawWholeLine(int x0, int y0, int x1, int y1, int red, int green, int blue,
     drawScreenLine(x0, y0, x1, y1, red, green, blue, width, alpha);
 }
 
+// v + by, held to the range of int: a coordinate mapped from far off the panel may be at its end.
+int nudged(int v, int by) { return clampedCoordinate(int64_t{v} + by); }
+
 }  // namespace
 
 void useReferenceDrawing(bool on) { referenceDrawing = on; }
 
 void putPixel(int x, int y, int red, int green, int blue, int alpha) {
   if (alpha <= 0) return;
-  const Page page = drawingPage();
+  const Page page = canvas.page;
   if (!isDrawable(page, x, y)) return;
   uint8_t* pixel = pixelAddress(page, x, y);
   if (alpha >= 255)
@@ -392,7 +387,7 @@ void putPixel(int x, int y, int red, int green, int blue, int alpha) {
 }
 
 Rgb readPixel(int x, int y) {
-  const Page page = drawingPage();
+  const Page page = canvas.page;
   if (!page.base) return Rgb{0, 0, 0};
   return loadColour(page.format, pixelAddress(page, x, y));
 }
@@ -403,8 +398,8 @@ void drawScreenLine(double x0, double y0, double x1, double y1, int red, int gre
 }
 
 void drawLine(int x0, int y0, int x1, int y1, int red, int green, int blue, double width, int alpha) {
-  const Point start = toPhysical(x0, y0);
-  const Point end = toPhysical(x1, y1);
+  const Point start = canvasPoint(x0, y0);
+  const Point end = canvasPoint(x1, y1);
   drawWholeLine(start.x, start.y, end.x, end.y, red, green, blue, width, alpha);
 }
 
@@ -417,13 +412,10 @@ void fillScreenRect(int x0, int y0, int x1, int y1, int red, int green, int blue
 }
 
 void fillRect(int x0, int y0, int x1, int y1, int red, int green, int blue, int alpha) {
-  const Point a = toPhysical(x0, y0);
-  const Point b = toPhysical(x1, y1);
+  const Point a = canvasPoint(x0, y0);
+  const Point b = canvasPoint(x1, y1);
   fillScreenRect(a.x, a.y, b.x, b.y, red, green, blue, alpha);
 }
-
-// v + by, held to the range of int: a coordinate mapped from far off the panel may be at its end.
-int nudged(int v, int by) { return clampedCoordinate(int64_t{v} + by); }
 
 void fillScreenBorderedRect(int x0, int y0, int x1, int y1, int red, int green, int blue, int fillAlpha,
                             int borderAlpha) {
@@ -440,8 +432,8 @@ void fillScreenBorderedRect(int x0, int y0, int x1, int y1, int red, int green, 
 }
 
 void fillBorderedRect(int x0, int y0, int x1, int y1, int red, int green, int blue, int fillAlpha, int borderAlpha) {
-  const Point a = toPhysical(x0, y0);
-  const Point b = toPhysical(x1, y1);
+  const Point a = canvasPoint(x0, y0);
+  const Point b = canvasPoint(x1, y1);
   fillScreenBorderedRect(a.x, a.y, b.x, b.y, red, green, blue, fillAlpha, borderAlpha);
 }
 
@@ -459,8 +451,8 @@ void fillScreenBevelRect(int x0, int y0, int x1, int y1, int red, int green, int
 }
 
 void fillBevelRect(int x0, int y0, int x1, int y1, int red, int green, int blue, int alpha) {
-  const Point a = toPhysical(x0, y0);
-  const Point b = toPhysical(x1, y1);
+  const Point a = canvasPoint(x0, y0);
+  const Point b = canvasPoint(x1, y1);
   fillScreenBevelRect(a.x, a.y, b.x, b.y, red, green, blue, alpha);
 }
 
@@ -468,7 +460,7 @@ void fillBevelRect(int x0, int y0, int x1, int y1, int red, int green, int blue,
 // on the panel are walked: the others draw nothing.
 void fillScreenEllipse(int cx, int cy, int w, int h, int red, int green, int blue, int alpha) {
   const int64_t first = std::max(int64_t{-(w / 2)}, int64_t{1} - cx);
-  const int64_t last = std::min(int64_t{w / 2}, int64_t{panelWidth()} - 1 - cx);
+  const int64_t last = std::min(int64_t{w / 2}, int64_t{canvas.page.width} - 1 - cx);
   for (int64_t i = first; i <= last; ++i) {
     const double s = i == 0 ? 1.0 : std::sqrt(1 - 2 * (2 * (static_cast<double>(i) / w) * i / w));
     const int d = truncatedCoordinate(s * h * 0.5 + 0.5);
@@ -478,8 +470,8 @@ void fillScreenEllipse(int cx, int cy, int w, int h, int red, int green, int blu
 }
 
 void fillEllipse(int cx, int cy, int w, int h, int red, int green, int blue, int alpha) {
-  const Point p1 = toPhysical(nudged(cx, -(w / 2)), nudged(cy, -(h / 2)));
-  const Point p2 = toPhysical(nudged(cx, w / 2), nudged(cy, h / 2));
+  const Point p1 = canvasPoint(nudged(cx, -(w / 2)), nudged(cy, -(h / 2)));
+  const Point p2 = canvasPoint(nudged(cx, w / 2), nudged(cy, h / 2));
   fillScreenEllipse(static_cast<int>((int64_t{p1.x} + p2.x) / 2), static_cast<int>((int64_t{p1.y} + p2.y) / 2),
                     clampedCoordinate(std::abs(int64_t{p2.x} - p1.x)),
                     clampedCoordinate(std::abs(int64_t{p2.y} - p1.y)), red, green, blue, alpha);

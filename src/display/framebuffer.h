@@ -1,63 +1,26 @@
-// The display: the framebuffer device mapped into the process, two pages for double buffering,
-// and the virtual screen in which the game lays out and draws, mapped to panel pixels under the
-// two rotation switches.
+// The display: the framebuffer device mapped into the process and its two pages for double
+// buffering. It points the canvas (display/canvas.h) at the page that drawing writes to, with the
+// virtual screen and the two rotation switches, when it opens and at each present.
 #pragma once
 
-#include "display/pixel_format.h"
+#include "display/canvas.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <linux/fb.h>
 
-extern fb_fix_screeninfo fbFixInfo;  // only line_length is used
-extern fb_var_screeninfo fbVarInfo;  // xres, yres, the virtual size, the pan offset, bits_per_pixel
-extern uint8_t* fbMemory;            // the mapped framebuffer memory
-extern uint32_t fbMemoryLength;      // bytes mapped at fbMemory
-extern bool rotate90;                // virtual screen shown a quarter turn clockwise; set by openFramebuffer
-extern bool rotate180;               // picture shown a half turn; set at start-up from "P_ROT180"
-extern int virtualWidth;             // size of the virtual screen, 400 x 256 by default
-extern int virtualHeight;
-
-struct Point {
-  int x;
-  int y;
-};
+extern uint8_t* fbMemory;  // the mapped framebuffer memory, where the pictures are drawn
 
 bool openFramebuffer(bool doubleBuffering);
 
 int presentFrame();  // flips the pages; the result of the pan request
 void closeFramebuffer();
 
-// int((position + 0.5) * to / from) as double precision gives it, the scaling of a pixel's centre
-// that every mapping between the panel and the virtual screen uses; in whole numbers wherever they
-// give the same result, which covers every screen. A size of 0 to scale from gives 0.
-int scalePixelCentre(int64_t position, int64_t to, int64_t from);
+// The pan offset that brings the other page on show.
+inline uint32_t otherPageOffset(const fb_var_screeninfo& var) { return var.yoffset == 0 ? var.yres : 0; }
 
-// int(v), truncating toward zero; a value beyond the range of int is held at its end and NaN gives
-// 0, where the conversion itself would be undefined.
-int truncatedCoordinate(double v);
-// v held to the range of int.
-int clampedCoordinate(int64_t v);
-
-Point mapToPhysical(int x, int y, int virtualW, int virtualH, int physicalW, int physicalH);
-Point mapToVirtual(int x, int y, int physicalW, int physicalH, int virtualW, int virtualH);
-
-// First physical row of the page that drawing writes to.
-int drawRowOffset();
-
-// A page as the drawing sees it: width x height panel pixels of one format, pixel (x, y) at
-// base + y * stride + x * bytesPerPixel(format). base is null when there is nothing to draw on.
-struct Page {
-  uint8_t* base;
-  std::ptrdiff_t stride;  // bytes from one row to the next
-  int width;
-  int height;
-  PixelFormat format;
-};
-
-// The page that drawing writes to, derived from the variables above at each call: the rows of
-// drawRowOffset, line_length apart, from the pan offset xoffset on.
-Page drawingPage();
-// The same page in memory laid out like fbMemory but with rows of exactly xres pixels and no pan
-// offset, where the pictures are drawn; base null when that page would end past fbMemoryLength.
-Page packedPage(uint8_t* memory);
+// Points the canvas's page at the memory the driver's screen information describes, leaving its
+// mapping as it is: the rows of the page drawing writes to (with double buffering the page not
+// on show), line_length apart, from the pan offset xoffset on. A depth without a pixel format
+// leaves it no base.
+void setCanvasPages(const fb_var_screeninfo& var, const fb_fix_screeninfo& fix, uint8_t* memory, uint32_t memoryLength,
+                    bool doubleBuffering);

@@ -1,7 +1,7 @@
 #include "display/picture_walk.h"
 
 #include "display/drawing_forms.h"
-#include "display/framebuffer.h"
+#include "display/canvas.h"
 #include "display/image.h"
 #include "display/pixel_format.h"
 #include "display/repeated_sum.h"
@@ -38,6 +38,7 @@ struct PictureWalk {
   int firstY, endY;      // physical rows on the panel
   int stride;
   bool keyed;
+  bool quarterTurn;  // a physical row runs down a source column
   PixelFormat format;
   int bytesPerPixel;
   uint8_t* target;  // physical (0, 0) of the drawing page
@@ -57,7 +58,7 @@ void referenceWalk(const PictureWalk& walk) {
       const int64_t along = static_cast<int>(u + 0.5);
       const int64_t across = static_cast<int>(v + 0.5);
       const uint64_t index =
-          static_cast<uint64_t>(rotate90 ? along * walk.stride + across : across * walk.stride + along);
+          static_cast<uint64_t>(walk.quarterTurn ? along * walk.stride + across : across * walk.stride + along);
       if (index >= sourceWords) continue;  // only the rounding of a very long walk could get here
       const uint16_t word = source[index];
       if (walk.keyed && isKeyColour(word)) continue;
@@ -129,11 +130,11 @@ bool tableFor(OffsetTable& table, const AxisWalk& walk) {
 }
 
 AxisWalk columnWalk(const PictureWalk& walk) {
-  return AxisWalk{walk.uStart, walk.uStep, walk.endX - walk.firstX, 2 * int64_t{rotate90 ? walk.stride : 1}};
+  return AxisWalk{walk.uStart, walk.uStep, walk.endX - walk.firstX, 2 * int64_t{walk.quarterTurn ? walk.stride : 1}};
 }
 
 AxisWalk rowWalk(const PictureWalk& walk) {
-  return AxisWalk{walk.vStart, walk.vStep, walk.endY - walk.firstY, 2 * int64_t{rotate90 ? 1 : walk.stride}};
+  return AxisWalk{walk.vStart, walk.vStep, walk.endY - walk.firstY, 2 * int64_t{walk.quarterTurn ? 1 : walk.stride}};
 }
 
 bool insidePicture(const OffsetRange& columns, const OffsetRange& rows) {
@@ -225,8 +226,8 @@ struct BoxKey {
 bool planWalk(const BoxKey& box, const Page& page, PictureWalk& walk) {
   const int panelWidth = page.width;
   const int panelHeight = page.height;
-  Point p1 = mapToPhysical(box.x0, box.y0, virtualWidth, virtualHeight, panelWidth, panelHeight);
-  Point p2 = mapToPhysical(box.x1, box.y1, virtualWidth, virtualHeight, panelWidth, panelHeight);
+  Point p1 = canvasPoint(box.x0, box.y0);
+  Point p2 = canvasPoint(box.x1, box.y1);
   double a = box.srcX;
   double b = static_cast<double>(box.srcX) + box.srcW - 1;
   double c = box.srcY;
@@ -244,10 +245,11 @@ bool planWalk(const BoxKey& box, const Page& page, PictureWalk& walk) {
   const double rows = static_cast<double>(p2.y) - p1.y;
   // u advances along a physical row, v from row to row; with the quarter turn a physical row
   // runs down a source column.
-  walk.uStart = rotate90 ? d : a;
-  walk.uStep = rotate90 ? (c - d) / columns : (b - a) / columns;
-  walk.vStart = rotate90 ? b : c;
-  walk.vStep = rotate90 ? (a - b) / rows : (d - c) / rows;
+  walk.quarterTurn = canvas.rotate90;
+  walk.uStart = walk.quarterTurn ? d : a;
+  walk.uStep = walk.quarterTurn ? (c - d) / columns : (b - a) / columns;
+  walk.vStart = walk.quarterTurn ? b : c;
+  walk.vStep = walk.quarterTurn ? (a - b) / rows : (d - c) / rows;
 
   walk.firstX = p1.x > 0 ? p1.x : 0;
   walk.endX = p2.x < panelWidth ? p2.x : panelWidth;
@@ -298,21 +300,12 @@ struct RememberedBox {
   const BoxCopy* copy;
 };
 
-// The panel the boxes were worked out for; a change of any of it leaves them unused.
-struct MappingState {
-  int width, height;
-  PixelFormat format;
-  int virtualWidth, virtualHeight;
-  bool rotate90, rotate180;
-
-  bool operator==(const MappingState& o) const {
-    return width == o.width && height == o.height && format == o.format && virtualWidth == o.virtualWidth &&
-           virtualHeight == o.virtualHeight && rotate90 == o.rotate90 && rotate180 == o.rotate180;
-  }
-};
-
-MappingState mappingOf(const Page& page) {
-  return MappingState{page.width, page.height, page.format, virtualWidth, virtualHeight, rotate90, rotate180};
+// Whether the boxes worked out on canvas a land the same on canvas b: the same panel, pixel
+// format, virtual screen and rotations, wherever the page lies.
+bool sameMapping(const Canvas& a, const Canvas& b) {
+  return a.page.width == b.page.width && a.page.height == b.page.height && a.page.format == b.page.format &&
+         a.virtualWidth == b.virtualWidth && a.virtualHeight == b.virtualHeight && a.rotate90 == b.rotate90 &&
+         a.rotate180 == b.rotate180;
 }
 
 // More boxes or pixels than any board needs are left to the tables.
@@ -322,7 +315,7 @@ constexpr int boxIndexSize = 2 * maxRememberedBoxes;  // at most half full
 
 std::vector<RememberedBox> rememberedBoxes;
 std::vector<std::unique_ptr<BoxCopy>> boxCopies;
-MappingState rememberedMapping;
+Canvas rememberedCanvas;     // the canvas they were worked out on
 size_t rememberedBytes = 0;  // of the copies' pixels
 int boxIndex[boxIndexSize];  // 1 + the place in rememberedBoxes, 0 for none; open addressing by boxHash
 
@@ -406,13 +399,12 @@ const BoxCopy* copyFor(const PictureWalk& walk) {
   return boxCopies.back().get();
 }
 
-void remember(const BoxKey& key, const Page& page, const PictureWalk& walk) {
-  const MappingState mapping = mappingOf(page);
-  if (!rememberedBoxes.empty() && !(mapping == rememberedMapping)) forgetPictureBoxes();
+void remember(const BoxKey& key, const PictureWalk& walk) {
+  if (!rememberedBoxes.empty() && !sameMapping(canvas, rememberedCanvas)) forgetPictureBoxes();
   if (rememberedBoxes.size() >= maxRememberedBoxes || findBox(key)) return;
   const BoxCopy* copy = copyFor(walk);
   if (!copy) return;
-  rememberedMapping = mapping;
+  rememberedCanvas = canvas;
   rememberedBoxes.push_back(RememberedBox{key, walk.firstX, walk.firstY, copy});
   uint32_t slot = boxHash(key);
   while (boxIndex[slot % boxIndexSize] != 0) ++slot;
@@ -432,7 +424,7 @@ void copyRuns(const BoxCopy& copy, uint8_t* target, std::ptrdiff_t pitch) {
 }
 
 bool drawRememberedBox(const BoxKey& key, const Page& page) {
-  if (rememberedBoxes.empty() || !(mappingOf(page) == rememberedMapping)) return false;
+  if (rememberedBoxes.empty() || !sameMapping(canvas, rememberedCanvas)) return false;
   const RememberedBox* box = findBox(key);
   if (!box) return false;
   copyRuns(
@@ -468,7 +460,7 @@ void rememberPictureBox(int stride, int srcX, int srcY, int srcW, int srcH, int 
   if (!page.base || !sourceInsidePicture(stride, srcX, srcY, srcW, srcH)) return;
   const BoxKey key{currentImage, stride, srcX, srcY, srcW, srcH, x0, y0, x1, y1, keyed};
   PictureWalk walk;
-  if (planWalk(key, page, walk)) remember(key, page, walk);
+  if (planWalk(key, page, walk)) remember(key, walk);
 }
 
 void forgetPictureBoxes() {

@@ -4,7 +4,7 @@
 #include "device/data_file.h"
 #include "device/log.h"
 #include "display/draw.h"
-#include "display/framebuffer.h"
+#include "display/canvas.h"
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -91,26 +91,14 @@ StringBox measure(const GlyphEntry* glyphs, int count) {
   return box;
 }
 
-int panelWidth() { return drawingPage().width; }
-int panelHeight() { return drawingPage().height; }
-
 // With a quarter turn the frame is the panel turned: as wide as the panel is high.
-int frameWidth() { return rotate90 ? panelHeight() : panelWidth(); }
-int frameHeight() { return rotate90 ? panelWidth() : panelHeight(); }
+Sides frameSides() { return turnedSides(canvas.page.width, canvas.page.height, canvas.rotate90); }
 
-Point boxCornerToFrame(int x, int y) {
-  if (rotate90) return Point{y, panelWidth() - 1 - x};
-  return Point{x, y};
-}
+Point boxCornerToFrame(int x, int y) { return frameOfPanel(Point{x, y}, canvas.page.width, canvas.rotate90); }
 
 // The half turn flips within the frame, so it also lands on the panel when the frame is turned.
 Point frameToDisplay(int x, int y) {
-  if (rotate180) {
-    x = frameWidth() - 1 - x;
-    y = frameHeight() - 1 - y;
-  }
-  if (rotate90) return Point{panelWidth() - 1 - y, x};
-  return Point{x, y};
+  return panelOfUpright(Point{x, y}, canvas.page.width, canvas.page.height, canvas.rotate90, canvas.rotate180);
 }
 
 // Whether each row of the bitmap holds its width: a broken font can leave a glyph with a size but
@@ -174,7 +162,7 @@ Point alignedBaselineStart(int x1, int yUp1, int x2, int yUp2, int width, int he
 
 void drawText(int x1, int y1, int x2, int y2, const char* text, const char* fontName, double size, int align, int r,
               int g, int b, int outlineR, int outlineG, int outlineB) {
-  const int frameH = frameHeight();
+  const int frameH = frameSides().down;
   const Point corner1 = boxCornerToFrame(x1, y1);
   const Point corner2 = boxCornerToFrame(x2, y2);
   const int yUp1 = frameH - corner1.y;

@@ -1,7 +1,7 @@
 #include "game/layout.h"
 
 #include "config/catalogue.h"
-#include "display/framebuffer.h"
+#include "display/canvas.h"
 
 #include <cstdint>
 
@@ -11,10 +11,10 @@ int cellHeight = 0;
 // In 64 bits: the start-up bounds the sizes, but the layout takes whatever it is given.
 int layoutCellWidth() {
   if (cellsAcross <= 0) return 0;
-  return clampedCoordinate((int64_t{virtualWidth} - exitImageWidth - 4) / cellsAcross);
+  return clampedCoordinate((int64_t{canvas.virtualWidth} - exitImageWidth - 4) / cellsAcross);
 }
 
-int layoutCellHeight() { return cellsDown > 0 ? virtualHeight / cellsDown : 0; }
+int layoutCellHeight() { return cellsDown > 0 ? canvas.virtualHeight / cellsDown : 0; }
 
 void layoutBoard() {
   cellWidth = layoutCellWidth();

@@ -1,12 +1,11 @@
 #include "game/main_loop.h"
 #include "game/main_loop_internal.h"
 
-#include "display/framebuffer.h"
+#include "display/canvas.h"
 #include "game/board.h"
 #include "game/screen.h"
 #include "input/touch.h"
 
-#include <cstdint>
 #include <unistd.h>
 
 bool needsRedraw = true;
@@ -32,14 +31,10 @@ void runMainLoop() {
 }
 
 void mapTapToVirtual() {
-  const uint32_t across = rotate90 ? fbVarInfo.yres : fbVarInfo.xres;
-  const uint32_t down = rotate90 ? fbVarInfo.xres : fbVarInfo.yres;
-  tapX = scalePixelCentre(touchSample.x, virtualWidth, across);
-  tapY = scalePixelCentre(touchSample.y, virtualHeight, down);
-  if (rotate180) {
-    tapX = virtualWidth - tapX - 1;
-    tapY = virtualHeight - tapY - 1;
-  }
+  const Point tap = tapToVirtual(touchSample.x, touchSample.y, canvas.virtualWidth, canvas.virtualHeight,
+                                 canvas.page.width, canvas.page.height, canvas.rotate90, canvas.rotate180);
+  tapX = tap.x;
+  tapY = tap.y;
 }
 
 void processSample() {

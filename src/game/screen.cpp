@@ -45,13 +45,14 @@ void onCellMark(PictureOperation operation, int cell, CellState state) {
 
 void onTurnIndicator(PictureOperation operation, int player) {
   const int ew = exitImageWidth;
-  onMark(operation, virtualWidth - ew / 2 - 2, ew / 2 + 2, ew, ew, player == 1, false);
+  onMark(operation, canvas.virtualWidth - ew / 2 - 2, ew / 2 + 2, ew, ew, player == 1, false);
 }
 
 CellRect exitBox() {
   const int ew = exitImageWidth;
   const int eh = exitImageHeight;
-  return CellRect{virtualWidth - ew - 2, virtualHeight - eh - 2, virtualWidth - 2, virtualHeight - 2};
+  return CellRect{canvas.virtualWidth - ew - 2, canvas.virtualHeight - eh - 2, canvas.virtualWidth - 2,
+                  canvas.virtualHeight - 2};
 }
 
 // The width of the grid lines across cells of one size, a twentieth of it rounded, kept as the
@@ -107,8 +108,10 @@ void rememberScreenPictures() {
 void redrawScreen() {
   const int boardRight = cellsAcross * cellWidth;
   const int boardBottom = cellsDown * cellHeight;
-  fillRect(boardRight, 0, virtualWidth, virtualHeight, backgroundRed, backgroundGreen, backgroundBlue, 255);
-  fillRect(0, boardBottom, virtualWidth, virtualHeight, backgroundRed, backgroundGreen, backgroundBlue, 255);
+  fillRect(boardRight, 0, canvas.virtualWidth, canvas.virtualHeight, backgroundRed, backgroundGreen, backgroundBlue,
+           255);
+  fillRect(0, boardBottom, canvas.virtualWidth, canvas.virtualHeight, backgroundRed, backgroundGreen, backgroundBlue,
+           255);
   fillBevelRect(0, 0, boardRight, boardBottom, backgroundRed, backgroundGreen, backgroundBlue, 255);
   drawGridLines();
   drawMarks();

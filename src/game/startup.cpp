@@ -70,7 +70,7 @@ bool prepareBoard() {
 void initialiseProcess() {
   watchdogTime = clockMs();
   createPropertyTables();
-  rotate180 = readRotate180Setting();
+  canvas.rotate180 = readRotate180Setting();
   // The text renderer's font name is a process-wide string of its own, empty from the start.
   navigationSession = createNavigationSession("height", navigationServerName, -1);
   readPictureAndColourSettings();

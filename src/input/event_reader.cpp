@@ -27,9 +27,9 @@ struct Position {
   int16_t x, y;
 };
 
-Position readingsPosition(const DriverReadings& readings, const TouchCalibration& c, TouchSpans spans) {
-  return {readings.haveX ? calibrateAxis(readings.rawX, c.rawX0, c.rawX1, spans.x) : static_cast<int16_t>(-1),
-          readings.haveY ? calibrateAxis(readings.rawY, c.rawY0, c.rawY1, spans.y) : static_cast<int16_t>(-1)};
+Position readingsPosition(const DriverReadings& readings, const TouchCalibration& c, Sides spans) {
+  return {readings.haveX ? calibrateAxis(readings.rawX, c.rawX0, c.rawX1, spans.across) : static_cast<int16_t>(-1),
+          readings.haveY ? calibrateAxis(readings.rawY, c.rawY0, c.rawY1, spans.down) : static_cast<int16_t>(-1)};
 }
 
 // What one report says about the pen.
@@ -90,7 +90,7 @@ bool move(const Report& report, Position now, TouchSample& sample) {
   return positionKnown(sample);
 }
 
-bool applyReport(EventReader& reader, const TouchCalibration& calibration, TouchSpans spans, TouchSample& sample) {
+bool applyReport(EventReader& reader, const TouchCalibration& calibration, Sides spans, TouchSample& sample) {
   const Report report = summarise(reader.report, reader.reportLength);
   for (int i = 0; i < reader.reportLength; ++i) followReading(reader.readings, reader.report[i]);
   reader.reportLength = 0;
@@ -103,8 +103,7 @@ bool applyReport(EventReader& reader, const TouchCalibration& calibration, Touch
 
 // A press still without a position when the driver has nothing more: the driver left out the
 // axes that did not change, so the pen is at its readings.
-bool settlePress(const EventReader& reader, const TouchCalibration& calibration, TouchSpans spans,
-                 TouchSample& sample) {
+bool settlePress(const EventReader& reader, const TouchCalibration& calibration, Sides spans, TouchSample& sample) {
   if (sample.pressure == 0 || positionKnown(sample)) return false;
   const Position now = readingsPosition(reader.readings, calibration, spans);
   if (sample.x == -1) sample.x = now.x;
@@ -113,7 +112,7 @@ bool settlePress(const EventReader& reader, const TouchCalibration& calibration,
 }
 
 // The records of a driver without report ends, one at a time, as they came.
-bool replay(EventReader& reader, const TouchCalibration& calibration, TouchSpans spans, TouchSample& sample) {
+bool replay(EventReader& reader, const TouchCalibration& calibration, Sides spans, TouchSample& sample) {
   while (reader.replayed < reader.reportLength) {
     const InputEventRecord& event = reader.report[reader.replayed++];
     followReading(reader.readings, event);
@@ -125,14 +124,14 @@ bool replay(EventReader& reader, const TouchCalibration& calibration, TouchSpans
   return false;
 }
 
-bool startReplay(EventReader& reader, const TouchCalibration& calibration, TouchSpans spans, TouchSample& sample) {
+bool startReplay(EventReader& reader, const TouchCalibration& calibration, Sides spans, TouchSample& sample) {
   reader.replaying = true;
   return replay(reader, calibration, spans, sample);
 }
 
 }  // namespace
 
-bool readEventSample(EventReader& reader, EventSource next, const TouchCalibration& calibration, TouchSpans spans,
+bool readEventSample(EventReader& reader, EventSource next, const TouchCalibration& calibration, Sides spans,
                      TouchSample& sample) {
   if (reader.liftHeld) {
     reader.liftHeld = false;

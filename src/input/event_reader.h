@@ -39,5 +39,5 @@ using EventSource = bool (*)(InputEventRecord& record);
 
 // Reads from next until a sample is complete; true when sample holds a new one. sample is the
 // current sample, kept between calls.
-bool readEventSample(EventReader& reader, EventSource next, const TouchCalibration& calibration, TouchSpans spans,
+bool readEventSample(EventReader& reader, EventSource next, const TouchCalibration& calibration, Sides spans,
                      TouchSample& sample);

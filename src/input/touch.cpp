@@ -4,7 +4,7 @@
 #include "device/data_file.h"
 #include "input/event_reader.h"
 #include "device/log.h"
-#include "display/framebuffer.h"
+#include "display/canvas.h"
 #include "platform/platform.h"
 
 #include <cstdint>
@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 int touchDevice = -1;
-bool touchIsEventDevice = false;
+TouchDriver touchDriver = TouchDriver::Character;
 TouchCalibration touchCalibration;
 TouchSample touchSample;
 int touchVirtualX = 0;
@@ -59,18 +59,28 @@ DriverReadings askDriverReadings(int descriptor) {
 // its place can hang the start-up.
 bool readCalibrationFile() {
   OpenedFile file;
-  if (openFileToRead("/mnt/flash/sysfile/cal", INT64_MAX, file) != FileFault::None) return false;
+  if (openFileToRead(calibrationPath, INT64_MAX, file) != FileFault::None) return false;
   uint8_t bytes[sizeof(TouchCalibration)];
   const bool whole = read(file.fd, bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes);
   platformClose(file.fd);
   return whole && decodeCalibration(bytes, touchCalibration);
 }
 
-void useDevice(int descriptor, bool eventDevice) {
+// What a driver's reader needs from the device before its first read.
+void startReader(TouchDriver driver, int descriptor) {
+  switch (driver) {
+    case TouchDriver::Character: return;
+    case TouchDriver::Event:
+      eventReader = EventReader{};
+      eventReader.readings = askDriverReadings(descriptor);
+      return;
+  }
+}
+
+void useDevice(int descriptor, TouchDriver driver) {
   touchDevice = descriptor;
-  touchIsEventDevice = eventDevice;
-  eventReader = EventReader{};
-  if (eventDevice) eventReader.readings = askDriverReadings(descriptor);
+  touchDriver = driver;
+  startReader(driver, descriptor);
 }
 
 bool readCharacterDevice() {
@@ -81,7 +91,7 @@ bool readCharacterDevice() {
 }
 
 bool readEventDevice() {
-  const TouchSpans spans = touchSpans(fbVarInfo.xres, fbVarInfo.yres, rotate90);
+  const Sides spans = turnedSides(canvas.page.width, canvas.page.height, canvas.rotate90);
   return readEventSample(eventReader, nextDeviceRecord, touchCalibration, spans, touchSample);
 }
 
@@ -107,7 +117,7 @@ bool decodeCalibration(const uint8_t bytes[sizeof(TouchCalibration)], TouchCalib
   return true;
 }
 
-bool applyInputEvent(const InputEventRecord& event, const TouchCalibration& calibration, TouchSpans spans,
+bool applyInputEvent(const InputEventRecord& event, const TouchCalibration& calibration, Sides spans,
                      TouchSample& sample) {
   if (event.type == eventKey && event.code == buttonTouch) {
     if (event.value == 0) {
@@ -121,40 +131,43 @@ bool applyInputEvent(const InputEventRecord& event, const TouchCalibration& cali
   }
   if (event.type != eventAbsolute) return false;
   if (event.code == absoluteX) {
-    sample.x = calibrateAxis(event.value, calibration.rawX0, calibration.rawX1, spans.x);
+    sample.x = calibrateAxis(event.value, calibration.rawX0, calibration.rawX1, spans.across);
     return sample.y != -1;
   }
   if (event.code == absoluteY) {
-    sample.y = calibrateAxis(event.value, calibration.rawY0, calibration.rawY1, spans.y);
+    sample.y = calibrateAxis(event.value, calibration.rawY0, calibration.rawY1, spans.down);
     return sample.x != -1;
   }
   return false;
 }
 
+// The first driver whose device opens is the one; a calibration it cannot read leaves the touch
+// screen closed, without trying the drivers after it.
 bool openTouch() {
   if (touchDevice != -1) return true;
-  int descriptor = platformOpen("/dev/ts", O_RDONLY | O_NONBLOCK);
-  if (descriptor != -1) {
-    useDevice(descriptor, false);
+  for (const TouchDriver driver : touchDrivers) {
+    const TouchDriverEntry entry = touchDriverEntry(driver);
+    const int descriptor = platformOpen(entry.path, O_RDONLY | O_NONBLOCK);
+    if (descriptor == -1) continue;
+    if (entry.calibrated && !readCalibrationFile()) {
+      logMessage("Error reading calibration file!");
+      platformClose(descriptor);
+      return false;
+    }
+    useDevice(descriptor, driver);
     return true;
   }
-  descriptor = platformOpen("/dev/input/event0", O_RDONLY | O_NONBLOCK);
-  if (descriptor == -1) {
-    logMessage("Error opening ts!");
-    return false;
-  }
-  if (!readCalibrationFile()) {
-    logMessage("Error reading calibration file!");
-    platformClose(descriptor);
-    return false;
-  }
-  useDevice(descriptor, true);
-  return true;
+  logMessage("Error opening ts!");
+  return false;
 }
 
 bool readTouch() {
   if (touchDevice == -1) return false;
-  return touchIsEventDevice ? readEventDevice() : readCharacterDevice();
+  switch (touchDriver) {
+    case TouchDriver::Character: return readCharacterDevice();
+    case TouchDriver::Event: return readEventDevice();
+  }
+  return false;
 }
 
 int drainTouch() {
@@ -171,8 +184,8 @@ void closeTouch() {
 }
 
 void mapTouchToVirtual() {
-  const Point point = mapToVirtual(touchSample.x, touchSample.y, static_cast<int>(fbVarInfo.xres),
-                                   static_cast<int>(fbVarInfo.yres), virtualWidth, virtualHeight);
+  const Point point = mapToVirtual(touchSample.x, touchSample.y, canvas.page.width, canvas.page.height,
+                                   canvas.virtualWidth, canvas.virtualHeight, canvas.rotate90, canvas.rotate180);
   touchVirtualX = point.x;
   touchVirtualY = point.y;
 }

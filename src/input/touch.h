@@ -3,8 +3,11 @@
 // file on the device's flash. Polled without ever blocking; one current sample.
 #pragma once
 
+#include "display/mapping.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 // The character device's record, taken over as it is.
 struct TouchSample {
@@ -42,6 +45,32 @@ constexpr uint16_t absoluteX = 0;      // ABS_X
 constexpr uint16_t absoluteY = 1;      // ABS_Y
 constexpr uint16_t buttonTouch = 330;  // BTN_TOUCH
 
+// The touch drivers, in the order openTouch tries them. Every switch over them names each one and
+// has no default, so a driver added here is a compile error wherever it is not handled yet: here,
+// in the reader of touch.cpp and in the simulated touch screens.
+enum class TouchDriver {
+  Character,  // the touch-screen character device: finished samples in display pixels
+  Event,      // the Linux input-event device: raw readings, calibrated here
+};
+constexpr TouchDriver touchDrivers[] = {TouchDriver::Character, TouchDriver::Event};
+
+// A driver as the game meets it: the device's path and whether its readings are calibrated from
+// the calibration file. readTouch chooses each driver's record decoder.
+struct TouchDriverEntry {
+  const char* path;
+  bool calibrated;
+};
+
+inline TouchDriverEntry touchDriverEntry(TouchDriver driver) {
+  switch (driver) {
+    case TouchDriver::Character: return {"/dev/ts", false};
+    case TouchDriver::Event: return {"/dev/input/event0", true};
+  }
+  std::abort();  // not a driver: memory has been overwritten
+}
+
+constexpr const char* calibrationPath = "/mnt/flash/sysfile/cal";
+
 extern TouchSample touchSample;  // the current sample, read directly after readTouch
 
 bool openTouch();  // true when a device is open afterwards
@@ -56,17 +85,9 @@ InputEventRecord decodeInputEvent(const uint8_t bytes[sizeof(InputEventRecord)])
 // False for a calibration that would divide by zero.
 bool decodeCalibration(const uint8_t bytes[sizeof(TouchCalibration)], TouchCalibration& calibration);
 
-// Display sizes the event driver calibrates x and y against: the sides of the panel that the
-// main loop's tap mapping divides them by, so both axes reach the whole board when turned.
-// Inline, like calibrateAxis, so that the simulated touch screen inverts the same arithmetic.
-struct TouchSpans {
-  int x;
-  int y;
-};
-inline TouchSpans touchSpans(uint32_t xres, uint32_t yres, bool quarterTurn) {
-  if (quarterTurn) return {static_cast<int>(yres), static_cast<int>(xres)};
-  return {static_cast<int>(xres), static_cast<int>(yres)};
-}
+// The event driver calibrates x and y against the panel's sides turned with the virtual screen
+// (turnedSides of display/mapping.h), the ones the main loop's tap mapping divides them by, so
+// both axes reach the whole board when turned.
 
 // One axis: the raw reading (low 16 bits of the event value) to 0 .. span, mirrored, with
 // c0 at span - 15 and c1 at 15. c0 must differ from c1. Worked in 64 bits: calibration points
@@ -82,5 +103,5 @@ inline int16_t calibrateAxis(int32_t value, int32_t c0, int32_t c1, int span) {
 }
 
 // Applies one event record to sample; true when the record completes a sample.
-bool applyInputEvent(const InputEventRecord& event, const TouchCalibration& calibration, TouchSpans spans,
+bool applyInputEvent(const InputEventRecord& event, const TouchCalibration& calibration, Sides spans,
                      TouchSample& sample);

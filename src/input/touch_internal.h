@@ -5,7 +5,7 @@
 #include "input/touch.h"
 
 extern int touchDevice;                    // descriptor of the open touch device; -1 while closed
-extern bool touchIsEventDevice;            // the open device is "/dev/input/event0", not "/dev/ts"
+extern TouchDriver touchDriver;            // the driver of the open device
 extern TouchCalibration touchCalibration;  // read from the calibration file with the event device
 extern int touchVirtualX;                  // result of the last mapTouchToVirtual
 extern int touchVirtualY;                  // nothing in the game reads either

@@ -4,7 +4,7 @@
 // byte, guards included.
 #pragma once
 
-#include "display/framebuffer.h"
+#include "display/canvas.h"
 #include "display/picture_walk.h"
 #include "simdev/memory_page.h"
 
@@ -19,37 +19,23 @@
 #include <string>
 #include <vector>
 
-struct DiffPanel {
-  int width = 480;
-  int height = 272;
-  int bitsPerPixel = 16;
-  int extraColumns = 0;  // the driver's rows are this much longer than the panel is wide
-  int xoffset = 0;       // pan offset into those extra columns
-  bool doubleBuffering = true;
-  bool showingSecondPage = false;  // yoffset at the second page: drawing goes to the first
-  bool rotate90 = false;
-  bool rotate180 = false;
-  int virtualWidth = 400;
-  int virtualHeight = 256;
-  int misalignment = 0;  // bytes by which the page starts off a multiple of its pixel size
-
-  std::string describe() const {
-    std::ostringstream text;
-    text << width << "x" << height << "x" << bitsPerPixel << " extra " << extraColumns << " xoffset " << xoffset
-         << (doubleBuffering ? " two pages" : " one page") << (showingSecondPage ? " second on show" : "")
-         << (rotate90 ? " rotate90" : "") << (rotate180 ? " rotate180" : "") << " virtual " << virtualWidth << "x"
-         << virtualHeight << (misalignment ? " misaligned" : "");
-    return text.str();
-  }
-};
+inline std::string describePanel(const SimPanel& panel) {
+  std::ostringstream text;
+  text << panel.width << "x" << panel.height << "x" << panel.bitsPerPixel << " extra " << panel.extraColumns
+       << " xoffset " << panel.xoffset << (panel.pages == 2 ? " two pages" : " one page")
+       << (panel.showingSecondPage ? " second on show" : "") << (panel.rotate90 ? " rotate90" : "")
+       << (panel.rotate180 ? " rotate180" : "") << " virtual " << panel.virtualWidth << "x" << panel.virtualHeight
+       << (panel.misalignment ? " misaligned" : "");
+  return text.str();
+}
 
 class DiffPage {
  public:
   static constexpr size_t guard = 32;
 
   // useReference switches the module(s) under test between the per-pixel and the fast form.
-  DiffPage(const DiffPanel& panel, std::mt19937& random, std::function<void(bool)> useReference)
-      : panel_(panel), useReference_(std::move(useReference)), page_(memoryPanelOf(panel)) {
+  DiffPage(const SimPanel& panel, std::mt19937& random, std::function<void(bool)> useReference)
+      : panel_(panel), useReference_(std::move(useReference)), page_(panel, guard) {
     noise_.resize(page_.guardedLength());
     // xorshift: the noise of a whole page in little time, also in unoptimised builds.
     uint64_t state = (static_cast<uint64_t>(random()) << 32 | random()) | 1;
@@ -60,19 +46,12 @@ class DiffPage {
       std::memcpy(noise_.data() + i, &state, std::min<size_t>(8, noise_.size() - i));
     }
     restoreNoise();
-    blitTarget = fbMemory;
-    rotate90 = panel.rotate90;
-    rotate180 = panel.rotate180;
-    virtualWidth = panel.virtualWidth;
-    virtualHeight = panel.virtualHeight;
+    blitTarget = page_.pages();
   }
 
   ~DiffPage() {
     useReference_(false);
     blitTarget = nullptr;
-    rotate90 = rotate180 = false;
-    virtualWidth = 400;
-    virtualHeight = 256;
   }
 
   DiffPage(const DiffPage&) = delete;
@@ -80,16 +59,16 @@ class DiffPage {
 
   // Draws from the noise with the per-pixel form, then again from the noise with the fast form.
   ::testing::AssertionResult sameBytes(const std::function<void()>& draw) {
-    const fb_var_screeninfo screen = fbVarInfo;
+    const Canvas before = canvas;
     restoreNoise();
     useReference_(true);
     draw();
     const std::vector<uint8_t> expected = bytes();
     useReference_(false);
     restoreNoise();
-    fbVarInfo = screen;
+    canvas = before;
     draw();
-    fbVarInfo = screen;
+    canvas = before;
     const std::vector<uint8_t> actual = bytes();
     for (size_t i = 0; i < actual.size(); ++i)
       if (actual[i] != expected[i]) return ::testing::AssertionFailure() << "first difference " << where(i);
@@ -100,20 +79,6 @@ class DiffPage {
   bool changed() { return bytes() != noise_; }
 
  private:
-  static MemoryPanel memoryPanelOf(const DiffPanel& panel) {
-    MemoryPanel memory;
-    memory.width = panel.width;
-    memory.height = panel.height;
-    memory.bitsPerPixel = panel.bitsPerPixel;
-    memory.pages = panel.doubleBuffering ? 2 : 1;
-    memory.showingSecondPage = panel.showingSecondPage;
-    memory.extraColumns = panel.extraColumns;
-    memory.xoffset = panel.xoffset;
-    memory.misalignment = panel.misalignment;
-    memory.guard = guard;
-    return memory;
-  }
-
   void restoreNoise() { std::memcpy(page_.guarded(), noise_.data(), noise_.size()); }
   std::vector<uint8_t> bytes() { return std::vector<uint8_t>(page_.guarded(), page_.guarded() + noise_.size()); }
 
@@ -130,27 +95,27 @@ class DiffPage {
     return text.str();
   }
 
-  DiffPanel panel_;
+  SimPanel panel_;
   std::function<void(bool)> useReference_;
   MemoryPage page_;
   std::vector<uint8_t> noise_;
 };
 
 // The panels the differential tests run on, each with a random page layout and rotation.
-inline DiffPanel randomPanel(std::mt19937& random) {
-  static const DiffPanel shapes[] = {
+inline SimPanel randomPanel(std::mt19937& random) {
+  static const SimPanel shapes[] = {
       {480, 272, 16}, {320, 240, 16}, {240, 320, 16}, {480, 272, 32}, {37, 23, 16}, {23, 37, 32},
   };
   std::uniform_int_distribution<size_t> pick(0, std::size(shapes) - 1);
-  DiffPanel panel = shapes[pick(random)];
+  SimPanel panel = shapes[pick(random)];
   std::uniform_int_distribution<int> coin(0, 1);
   std::uniform_int_distribution<int> extra(0, 12);
   if (coin(random)) {
     panel.extraColumns = extra(random);
     panel.xoffset = std::uniform_int_distribution<int>(0, panel.extraColumns)(random);
   }
-  panel.doubleBuffering = coin(random);
-  panel.showingSecondPage = panel.doubleBuffering && coin(random);
+  panel.pages = coin(random) ? 2 : 1;
+  panel.showingSecondPage = panel.pages == 2 && coin(random);
   // Mostly turned on a portrait panel, mostly not on a landscape one.
   const bool firstToss = coin(random);
   panel.rotate90 = panel.height > panel.width ? firstToss || coin(random) : firstToss && coin(random);

@@ -60,16 +60,16 @@ std::string describe(const Colour& c) {
 
 // Runs cases random shapes on random panels; each case draws one shape both ways.
 void compareOnRandomPanels(unsigned seed, int cases,
-                           const std::function<std::string(Shapes&, const DiffPanel&, std::function<void()>&)>& shape) {
+                           const std::function<std::string(Shapes&, const SimPanel&, std::function<void()>&)>& shape) {
   std::mt19937 random(seed);
   Shapes shapes(random);
   int drew = 0;
   for (int i = 0; i < cases; ++i) {
-    const DiffPanel panel = randomPanel(random);
+    const SimPanel panel = randomPanel(random);
     DiffPage page(panel, random, useReferenceDrawing);
     std::function<void()> draw;
     const std::string what = shape(shapes, panel, draw);
-    ASSERT_TRUE(page.sameBytes(draw)) << "case " << i << ": " << what << " on " << panel.describe();
+    ASSERT_TRUE(page.sameBytes(draw)) << "case " << i << ": " << what << " on " << describePanel(panel);
     drew += page.changed();
   }
   EXPECT_GT(drew, cases / 2) << "most cases must draw something";
@@ -80,7 +80,7 @@ Colour randomColour(Shapes& shapes) {
 }
 
 TEST(DrawDiffTest, Rectangles) {
-  compareOnRandomPanels(1, 400, [](Shapes& s, const DiffPanel& panel, std::function<void()>& draw) {
+  compareOnRandomPanels(1, 400, [](Shapes& s, const SimPanel& panel, std::function<void()>& draw) {
     const Colour c = randomColour(s);
     const int kind = s.between(0, 5);
     const bool screen = kind % 2 == 0;
@@ -112,7 +112,7 @@ TEST(DrawDiffTest, Rectangles) {
 }
 
 TEST(DrawDiffTest, LinesWithFractionalWidthsAndEnds) {
-  compareOnRandomPanels(2, 600, [](Shapes& s, const DiffPanel& panel, std::function<void()>& draw) {
+  compareOnRandomPanels(2, 600, [](Shapes& s, const SimPanel& panel, std::function<void()>& draw) {
     const Colour c = randomColour(s);
     const double width = s.width();
     std::ostringstream text;
@@ -138,7 +138,7 @@ TEST(DrawDiffTest, LinesWithFractionalWidthsAndEnds) {
 }
 
 TEST(DrawDiffTest, Ellipses) {
-  compareOnRandomPanels(3, 300, [](Shapes& s, const DiffPanel& panel, std::function<void()>& draw) {
+  compareOnRandomPanels(3, 300, [](Shapes& s, const SimPanel& panel, std::function<void()>& draw) {
     const Colour c = randomColour(s);
     const bool screen = s.oneIn(2);
     const int cx = s.coordinate(screen ? panel.width : panel.virtualWidth);
@@ -160,7 +160,7 @@ TEST(DrawDiffTest, EveryAlpha) {
   Shapes s(random);
   for (int alpha = -2; alpha <= 260; ++alpha) {
     for (int bits : {16, 32}) {
-      DiffPanel panel{37, 23, bits};
+      SimPanel panel{37, 23, bits};
       panel.virtualWidth = 37;
       panel.virtualHeight = 23;
       DiffPage page(panel, random, useReferenceDrawing);

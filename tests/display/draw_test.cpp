@@ -1,7 +1,7 @@
 #include "display/draw.h"
 
 #include "display/drawing_forms.h"
-#include "display/framebuffer.h"
+#include "display/canvas.h"
 #include "simdev/memory_page.h"
 
 #include <gtest/gtest.h>
@@ -22,17 +22,10 @@ using Pixels = std::set<std::pair<int, int>>;
 // panel, so the drawing can be checked byte by byte without a device.
 class TestPage {
  public:
-  TestPage(int width, int height, int bitsPerPixel, int pages = 1)
-      : page_(MemoryPanel{width, height, bitsPerPixel, pages}), bytesPerPixel_(bitsPerPixel / 8) {
-    rotate90 = rotate180 = false;
-    virtualWidth = width;
-    virtualHeight = height;
-  }
-  ~TestPage() {
-    rotate90 = rotate180 = false;
-    virtualWidth = 400;
-    virtualHeight = 256;
-  }
+  TestPage(int width, int height, int bitsPerPixel, int pages = 1, int extraColumns = 0, int xoffset = 0)
+      : page_(panelOf(width, height, bitsPerPixel, pages, extraColumns, xoffset)), bytesPerPixel_(bitsPerPixel / 8) {}
+
+  void present() { page_.present(); }
 
   uint8_t* at(int x, int y, int page = 0) { return page_.at(x, y, page); }
   uint16_t word(int x, int y, int page = 0) {
@@ -53,8 +46,8 @@ class TestPage {
   // Every pixel of page 0 that no longer holds the fill byte.
   Pixels changed(uint8_t fillValue = 0) {
     Pixels result;
-    for (int y = 0; y < static_cast<int>(fbVarInfo.yres); ++y)
-      for (int x = 0; x < static_cast<int>(fbVarInfo.xres); ++x)
+    for (int y = 0; y < page_.panel().height; ++y)
+      for (int x = 0; x < page_.panel().width + page_.panel().extraColumns; ++x)
         for (int b = 0; b < bytesPerPixel_; ++b)
           if (at(x, y)[b] != fillValue) result.insert({x, y});
     return result;
@@ -62,7 +55,7 @@ class TestPage {
   // First and last row drawn in column x, or (-1, -1).
   std::pair<int, int> columnSpan(int x) {
     std::pair<int, int> span{-1, -1};
-    for (int y = 0; y < static_cast<int>(fbVarInfo.yres); ++y) {
+    for (int y = 0; y < page_.panel().height; ++y) {
       if (word(x, y) == 0) continue;
       if (span.first == -1) span.first = y;
       span.second = y;
@@ -71,6 +64,15 @@ class TestPage {
   }
 
  private:
+  static SimPanel panelOf(int width, int height, int bitsPerPixel, int pages, int extraColumns, int xoffset) {
+    SimPanel panel{width, height, bitsPerPixel, pages};
+    panel.extraColumns = extraColumns;
+    panel.xoffset = xoffset;
+    panel.virtualWidth = width;
+    panel.virtualHeight = height;
+    return panel;
+  }
+
   MemoryPage page_;
   int bytesPerPixel_;
 };
@@ -138,7 +140,7 @@ TEST(PutPixelTest, BlendsWithTheDrawingPageNotThePageOnShow) {
   EXPECT_EQ(page.word(4, 4, 1), 0x8410);
   EXPECT_EQ(page.word(4, 4, 0), 0xFFFF);
 
-  fbVarInfo.yoffset = 8;  // page 1 on show: drawing goes to page 0
+  page.present();  // page 1 on show: drawing goes to page 0
   putPixel(4, 4, 0, 0, 0, 128);
   EXPECT_EQ(page.word(4, 4, 0), 0x7BEF);
   EXPECT_EQ(page.word(4, 4, 1), 0x8410);
@@ -162,11 +164,8 @@ TEST(PutPixelTest, WritesBlueGreenRedAndZeroOnA32BitPage) {
 }
 
 TEST(PutPixelTest, AddressHonoursLineLengthAndPanOffset) {
-  TestPage page(16, 4, 32);
-  fbVarInfo.xres = 8;  // a panel half as wide as the driver's virtual screen, panned to its right half
-  fbVarInfo.xoffset = 8;
+  TestPage page(8, 4, 32, 1, 8, 8);  // a panel half as wide as the driver's rows, panned to their right half
   putPixel(1, 2, 255, 255, 255, 255);
-  fbVarInfo.xres = 16;
   EXPECT_EQ(page.changed(), (Pixels{{9, 2}}));
 }
 
@@ -198,8 +197,8 @@ TEST(DrawScreenLineTest, DrawsExactlyThesePixels) {
 
 TEST(DrawLineTest, MapsBothEndsToThePanel) {
   TestPage page(480, 272, 16);
-  virtualWidth = 400;
-  virtualHeight = 256;
+  canvas.virtualWidth = 400;
+  canvas.virtualHeight = 256;
   drawLine(10, 100, 20, 100, 255, 255, 255, 1.0, 255);  // x 10.5 and 20.5 scale by 1.2, y 100.5 by 1.0625
   EXPECT_EQ(page.changed(), runOf(12, 106, 24, 106));
 }
@@ -216,8 +215,8 @@ TEST(FillRectTest, SameRectangleFromEitherCorner) {
 
 TEST(FillRectTest, VirtualFormMapsTheCorners) {
   TestPage page(480, 272, 16);
-  virtualWidth = 400;
-  virtualHeight = 256;
+  canvas.virtualWidth = 400;
+  canvas.virtualHeight = 256;
   fillRect(20, 10, 10, 20, 255, 255, 255, 255);
   EXPECT_EQ(page.changed(), runOf(12, 11, 24, 21));
 }
@@ -302,9 +301,9 @@ TEST(FillEllipseTest, ColumnsAndTheirRows) {
 
 TEST(FillEllipseTest, QuarterTurnTradesWidthAndHeight) {
   TestPage page(100, 200, 16);
-  virtualWidth = 200;  // a portrait panel showing a landscape virtual screen pixel for pixel
-  virtualHeight = 100;
-  rotate90 = true;
+  canvas.virtualWidth = 200;  // a portrait panel showing a landscape virtual screen pixel for pixel
+  canvas.virtualHeight = 100;
+  canvas.rotate90 = true;
   fillEllipse(50, 50, 10, 6, 255, 255, 255, 255);  // corners land at (52, 45) and (46, 55)
   EXPECT_EQ(page.columnSpan(49), std::make_pair(45, 55));
   EXPECT_EQ(page.columnSpan(46), std::make_pair(50, 50));
@@ -352,15 +351,12 @@ TEST(FarOffThePanelTest, ShapesDrawOnlyTheirPartOnThePanelInEveryForm) {
 }
 
 TEST(FarOffThePanelTest, MappingHoldsItsResultsToTheRangeOfInt) {
-  rotate90 = rotate180 = false;
-  const Point far = mapToPhysical(INT_MAX, INT_MIN, 16, 16, 4096, 4096);
+  const Point far = mapToPhysical(INT_MAX, INT_MIN, 16, 16, 4096, 4096, false, false);
   EXPECT_EQ(far.x, INT_MAX);
   EXPECT_EQ(far.y, INT_MIN);
-  EXPECT_EQ(mapToPhysical(0, 0, 0, 0, 0, 0).x, 0);  // 0.5 * 0 / 0 is NaN
-  rotate180 = true;
-  EXPECT_EQ(mapToPhysical(INT_MIN, 0, 16, 16, 4096, 4096).x, INT_MAX);
-  EXPECT_EQ(mapToVirtual(INT_MIN, 0, 1, 1, 400, 256).x, INT_MAX);
-  rotate180 = false;
+  EXPECT_EQ(mapToPhysical(0, 0, 0, 0, 0, 0, false, false).x, 0);  // 0.5 * 0 / 0 is NaN
+  EXPECT_EQ(mapToPhysical(INT_MIN, 0, 16, 16, 4096, 4096, false, true).x, INT_MAX);
+  EXPECT_EQ(mapToVirtual(INT_MIN, 0, 1, 1, 400, 256, false, true).x, INT_MAX);
 }
 
 }  // namespace

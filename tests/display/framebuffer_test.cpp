@@ -15,121 +15,14 @@
 
 namespace {
 
-struct MapCase {
-  const char* name;
-  bool quarterTurn, halfTurn;
-  int physicalW, physicalH;
-  Point virtualPoint, physical;
-};
-
-TEST(MapToPhysicalTest, SamplesTheCentreOfEachVirtualPixel) {
-  const MapCase cases[] = {
-      {"origin", false, false, 480, 272, {0, 0}, {0, 0}},
-      {"last pixel", false, false, 480, 272, {399, 255}, {479, 271}},
-      {"one past the end", false, false, 480, 272, {400, 256}, {480, 272}},
-      {"negative truncates toward zero", false, false, 480, 272, {-1, -1}, {0, 0}},
-      {"quarter turn origin", true, false, 240, 320, {0, 0}, {239, 0}},
-      {"quarter turn last pixel", true, false, 240, 320, {399, 255}, {0, 319}},
-      {"half turn origin", false, true, 480, 272, {0, 0}, {479, 271}},
-      {"both turns origin", true, true, 240, 320, {0, 0}, {0, 319}},
-  };
-  for (const MapCase& c : cases) {
-    rotate90 = c.quarterTurn;
-    rotate180 = c.halfTurn;
-    const Point p = mapToPhysical(c.virtualPoint.x, c.virtualPoint.y, 400, 256, c.physicalW, c.physicalH);
-    EXPECT_EQ(p.x, c.physical.x) << c.name;
-    EXPECT_EQ(p.y, c.physical.y) << c.name;
-  }
-  rotate90 = rotate180 = false;
-}
-
-// The whole-number scaling against the double formula it stands for, around every limit where it
-// changes its arithmetic and far beyond any screen.
-TEST(ScalePixelCentreTest, GivesTheDoubleFormula) {
-  const int64_t positions[] = {0,
-                               1,
-                               -1,
-                               2,
-                               -2,
-                               199,
-                               200,
-                               -200,
-                               32766,
-                               32767,
-                               32768,
-                               -32767,
-                               -32768,
-                               -32769,
-                               (1 << 30) - 1,
-                               1 << 30,
-                               -(1 << 30),
-                               2147483647,
-                               -2147483647 - 1};
-  const int64_t sizes[] = {1,          -1,        2,     3,     7,      240,           256,     272,           320,
-                           400,        480,       32767, 32768, -32768, (1 << 22) - 1, 1 << 22, (1 << 29) - 1, 1 << 29,
-                           2147483647, 4294967295};
-  int compared = 0;
-  for (const int64_t position : positions)
-    for (const int64_t to : sizes)
-      for (const int64_t from : sizes) {
-        const double exact =
-            (static_cast<double>(position) + 0.5) * static_cast<double>(to) / static_cast<double>(from);
-        if (!(exact > -2147483648.0 && exact < 2147483648.0)) continue;  // no int holds it
-        ASSERT_EQ(scalePixelCentre(position, to, from), static_cast<int>(exact))
-            << "(" << position << " + 0.5) * " << to << " / " << from;
-        ++compared;
-      }
-  EXPECT_GT(compared, 4000);
-  // Numerators past 2^53, where the double product is rounded and lifts the quotient to the next
-  // whole number: the result is still the double formula's.
-  EXPECT_EQ(scalePixelCentre(764739127, 57498991, 1188425086742442), 37);
-  EXPECT_EQ(scalePixelCentre(631168375, 32941427, 198015113964208), 105);
-  EXPECT_EQ(scalePixelCentre(5, 400, 0), 0);  // nothing to scale from
-}
-
-TEST(MapToVirtualTest, UndoesMapToPhysicalOnPixelCentres) {
-  const MapCase panels[] = {
-      {"landscape", false, false, 480, 272, {}, {}},
-      {"landscape half turn", false, true, 480, 272, {}, {}},
-      {"portrait quarter turn", true, false, 272, 480, {}, {}},
-      {"portrait both turns", true, true, 272, 480, {}, {}},
-  };
-  for (const MapCase& c : panels) {
-    rotate90 = c.quarterTurn;
-    rotate180 = c.halfTurn;
-    int mismatches = 0;
-    for (int y = 0; y < 256; ++y) {
-      for (int x = 0; x < 400; ++x) {
-        const Point p = mapToPhysical(x, y, 400, 256, c.physicalW, c.physicalH);
-        const Point v = mapToVirtual(p.x, p.y, c.physicalW, c.physicalH, 400, 256);
-        if (v.x != x || v.y != y) ++mismatches;
-      }
-    }
-    EXPECT_EQ(mismatches, 0) << c.name;
-  }
-  rotate90 = false;
-  rotate180 = false;
-  const Point corner = mapToVirtual(479, 271, 480, 272, 400, 256);
-  EXPECT_EQ(corner.x, 399);
-  EXPECT_EQ(corner.y, 255);
-  rotate90 = true;
-  const Point turned = mapToVirtual(239, 319, 240, 320, 400, 256);
-  rotate90 = false;
-  EXPECT_EQ(turned.x, 399);
-  EXPECT_EQ(turned.y, 0);
-}
-
 class FramebufferTest : public ::testing::Test {
  protected:
   SimRoot sim;
 
-  void SetUp() override {
-    resetPropertyStore();
-    rotate90 = rotate180 = false;
-  }
+  void SetUp() override { resetPropertyStore(); }
   void TearDown() override {
     closeFramebuffer();
-    rotate90 = rotate180 = false;
+    canvas = Canvas{};
     resetPropertyStore();
   }
 
@@ -158,10 +51,10 @@ TEST_F(FramebufferTest, OpenReadsThePanelAndTheSettings) {
   EXPECT_EQ(fbVarInfo.yres, 272u);
   EXPECT_EQ(fbFixInfo.line_length, 960u);
   EXPECT_EQ(fbMemoryLength, 480u * 544u * 2u);
-  EXPECT_FALSE(rotate90);
+  EXPECT_FALSE(canvas.rotate90);
   EXPECT_STREQ(getProperty("P_ROT90", "x"), "0");
-  EXPECT_EQ(virtualWidth, 400);
-  EXPECT_EQ(virtualHeight, 256);
+  EXPECT_EQ(canvas.virtualWidth, 400);
+  EXPECT_EQ(canvas.virtualHeight, 256);
   EXPECT_EQ(sim.log(), "");
 
   uint8_t* const memory = fbMemory;
@@ -173,7 +66,7 @@ TEST_F(FramebufferTest, OpenReadsThePanelAndTheSettings) {
 
   closeFramebuffer();
   EXPECT_EQ(fbDevice, -1);
-  EXPECT_EQ(virtualWidth, 400);
+  EXPECT_EQ(canvas.virtualWidth, 400);
 }
 
 TEST_F(FramebufferTest, QuarterTurnDefaultsOnForPortraitPanelsOnly) {
@@ -191,7 +84,7 @@ TEST_F(FramebufferTest, QuarterTurnDefaultsOnForPortraitPanelsOnly) {
     if (c.stored) setProperty("P_ROT90", c.stored);
     createPanel(SimPanel{c.width, c.height, 16, 2});
     ASSERT_TRUE(openFramebuffer(true));
-    EXPECT_EQ(rotate90, c.quarterTurn) << c.width << "x" << c.height << " " << (c.stored ? c.stored : "unset");
+    EXPECT_EQ(canvas.rotate90, c.quarterTurn) << c.width << "x" << c.height << " " << (c.stored ? c.stored : "unset");
     EXPECT_STREQ(getProperty("P_ROT90", "x"), c.storedAfter);
     closeFramebuffer();
   }
@@ -306,8 +199,8 @@ TEST_F(FramebufferTest, VirtualScreenSidesOutsideTheirRangeFallBackToTheirDefaul
     sim.writeFile("/mnt/sdcard/Tarnok/environment.txt", c.environment);
     ASSERT_TRUE(openFramebuffer(true));
     EXPECT_EQ(sim.log(), c.log) << c.environment;
-    EXPECT_EQ(virtualWidth, c.width) << c.environment;
-    EXPECT_EQ(virtualHeight, c.height) << c.environment;
+    EXPECT_EQ(canvas.virtualWidth, c.width) << c.environment;
+    EXPECT_EQ(canvas.virtualHeight, c.height) << c.environment;
     closeFramebuffer();
   }
 }
@@ -320,6 +213,7 @@ TEST_F(FramebufferTest, PresentFlipsThePagesAndDrawingFollows) {
     EXPECT_EQ(presentFrame(), 0);
     EXPECT_EQ(simPageOnShowRow(sim.root()), onShow);
     EXPECT_EQ(drawRowOffset(), onShow == 0 ? 272 : 0);
+    EXPECT_EQ(canvas.page.base, fbMemory + drawRowOffset() * 960) << "the canvas follows the present";
   }
   EXPECT_EQ(simPanCount(sim.root()), 3u);
   EXPECT_EQ(sim.log(), "");

@@ -45,7 +45,7 @@ enum class Memory { None, Remembered, TurnedSince };
 void prepare(const Box& box, Memory memory) {
   forgetPictureBoxes();
   if (memory != Memory::None) box.remember();
-  if (memory == Memory::TurnedSince) rotate180 = !rotate180;
+  if (memory == Memory::TurnedSince) canvas.rotate180 = !canvas.rotate180;
 }
 
 const char* describe(Memory memory) {
@@ -58,7 +58,7 @@ TEST(ImageDiffTest, RandomBoxesMirroredTurnedAndPartlyOffThePanel) {
   int drew = 0;
   const int cases = 400;
   for (int i = 0; i < cases; ++i) {
-    const DiffPanel panel = randomPanel(random);
+    const SimPanel panel = randomPanel(random);
     DiffPage page(panel, random, useReferencePictureWalk);
     const int pictureWidth = between(1, 120);
     const int pictureHeight = between(1, 120);
@@ -81,7 +81,7 @@ TEST(ImageDiffTest, RandomBoxesMirroredTurnedAndPartlyOffThePanel) {
     const Memory memory = static_cast<Memory>(between(0, 2));
     prepare(box, memory);
     ASSERT_TRUE(page.sameBytes([&] { box.draw(); }))
-        << "case " << i << ": " << box.describe() << describe(memory) << " on " << panel.describe();
+        << "case " << i << ": " << box.describe() << describe(memory) << " on " << describePanel(panel);
     drew += page.changed();
   }
   forgetPictureBoxes();
@@ -101,7 +101,7 @@ TEST(ImageDiffTest, GameSizedPicturesOnEveryPanelAndTurn) {
       for (const bool keyed : {false, true})
         for (const int bits : {16, 32})
           for (const Memory memory : {Memory::None, Memory::Remembered}) {
-            DiffPanel panel{shape.width, shape.height, bits};
+            SimPanel panel{shape.width, shape.height, bits};
             panel.rotate90 = shape.quarter;
             panel.rotate180 = half;
             DiffPage page(panel, random, useReferencePictureWalk);
@@ -114,7 +114,7 @@ TEST(ImageDiffTest, GameSizedPicturesOnEveryPanelAndTurn) {
             for (const Box& box : boxes) {
               prepare(box, memory);
               ASSERT_TRUE(page.sameBytes([&] { box.draw(); }))
-                  << box.describe() << describe(memory) << " on " << panel.describe();
+                  << box.describe() << describe(memory) << " on " << describePanel(panel);
             }
             EXPECT_TRUE(page.changed());
           }
@@ -125,7 +125,7 @@ TEST(ImageDiffTest, GameSizedPicturesOnEveryPanelAndTurn) {
 TEST(ImageDiffTest, PanelWiderThanTheTables) {
   std::mt19937 random(13);
   std::vector<uint16_t> picture = randomPicture(random, 30 * 2);
-  DiffPanel panel{2500, 3, 16};
+  SimPanel panel{2500, 3, 16};
   panel.virtualWidth = 2500;
   panel.virtualHeight = 3;
   DiffPage page(panel, random, useReferencePictureWalk);

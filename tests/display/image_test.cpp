@@ -3,8 +3,7 @@
 #include "device/data_file.h"
 #include "device/log.h"
 #include "display/bmp.h"
-#include "display/framebuffer.h"
-#include "display/framebuffer_internal.h"
+#include "display/canvas.h"
 #include "display/picture_walk.h"
 #include "simdev/memory_page.h"
 #include "sim_root.h"
@@ -374,31 +373,30 @@ class DrawTest : public ::testing::Test {
   std::vector<uint16_t> picture;
   int bytesPerPixel = 2;
 
-  void SetUp() override {
-    rotate90 = false;
-    rotate180 = false;
-    virtualWidth = 400;
-    virtualHeight = 256;
-    usePanel(480, 272);
-  }
+  void SetUp() override { usePanel(480, 272); }
   void TearDown() override {
     page.reset();
     blitTarget = nullptr;
   }
 
-  void usePanel(int width, int height, int bits = 16, int pages = 1) {
+  // A new panel keeps the virtual screen and the rotations of the one before.
+  void usePanel(int width, int height, int bits = 16, int pages = 1, int extraColumns = 0, int xoffset = 0) {
     bytesPerPixel = bits / 8;
-    MemoryPanel panel{width, height, bits, pages};
-    panel.guard = guard;
-    panel.guardByte = guardByte;
+    SimPanel panel{width, height, bits, pages};
+    panel.extraColumns = extraColumns;
+    panel.xoffset = xoffset;
+    panel.rotate90 = canvas.rotate90;
+    panel.rotate180 = canvas.rotate180;
+    panel.virtualWidth = canvas.virtualWidth;
+    panel.virtualHeight = canvas.virtualHeight;
     page.reset();
-    page = std::make_unique<MemoryPage>(panel);
-    blitTarget = fbMemory;
+    page = std::make_unique<MemoryPage>(panel, guard, guardByte);
+    blitTarget = page->pages();
   }
   // Virtual coordinates equal to the panel's make mapToPhysical the identity (or the half turn).
   void useVirtualScreenOfPanel() {
-    virtualWidth = static_cast<int>(fbVarInfo.xres);
-    virtualHeight = static_cast<int>(fbVarInfo.yres);
+    canvas.virtualWidth = canvas.page.width;
+    canvas.virtualHeight = canvas.page.height;
   }
   void usePicture(std::vector<uint16_t> pixels, int width, int height) {
     picture = std::move(pixels);
@@ -407,7 +405,7 @@ class DrawTest : public ::testing::Test {
 
   uint16_t at(int x, int y) const {
     uint16_t word;
-    std::memcpy(&word, fbMemory + (static_cast<size_t>(y) * fbVarInfo.xres + x) * 2, 2);
+    std::memcpy(&word, page->pages() + (static_cast<size_t>(y) * page->panel().width + x) * 2, 2);
     return word;
   }
   size_t pageBytes() const { return page->pagesLength(); }
@@ -420,7 +418,7 @@ class DrawTest : public ::testing::Test {
   }
   int writtenPixels() const {
     int count = 0;
-    for (size_t i = 0; i < pageBytes(); i += 2) count += fbMemory[i] != 0 || fbMemory[i + 1] != 0;
+    for (size_t i = 0; i < pageBytes(); i += 2) count += page->pages()[i] != 0 || page->pages()[i + 1] != 0;
     return count;
   }
 };
@@ -445,7 +443,7 @@ TEST_F(DrawTest, KeyedDrawingLeavesKeyPixelsAndOpaqueDrawingCopiesThem) {
   usePicture({0xF800, blue, 0xFFFF, 0xF800}, 2, 2);
   const uint16_t background = 0x1234;
   for (int y = 10; y < 12; ++y)
-    for (int x = 10; x < 14; ++x) std::memcpy(fbMemory + (y * 480 + x) * 2, &background, 2);
+    for (int x = 10; x < 14; ++x) std::memcpy(page->pages() + (y * 480 + x) * 2, &background, 2);
 
   drawImageKeyed(2, 0, 0, 2, 2, 10, 10, 12, 12);
   drawImageOpaque(2, 0, 0, 2, 2, 12, 10, 14, 12);
@@ -486,14 +484,13 @@ TEST_F(DrawTest, PictureStaysUprightOnTheVirtualScreenUnderEveryRotation) {
         usePanel(272, 480);
       else
         usePanel(480, 272);
-      rotate90 = quarter;
-      rotate180 = half;
+      canvas.rotate90 = quarter;
+      canvas.rotate180 = half;
       drawImageOpaque(2, 0, 0, 2, 2, 100, 60, 140, 100);
       // The middle of each quarter of the virtual area shows that quarter of the picture.
       for (const int row : {0, 1})
         for (const int column : {0, 1}) {
-          const Point p = mapToPhysical(110 + 20 * column, 70 + 20 * row, 400, 256, static_cast<int>(fbVarInfo.xres),
-                                        static_cast<int>(fbVarInfo.yres));
+          const Point p = canvasPoint(110 + 20 * column, 70 + 20 * row);
           EXPECT_EQ(at(p.x, p.y), tell(column, row)) << "quarter " << column << ", " << row;
         }
       EXPECT_TRUE(guardsIntact());
@@ -506,7 +503,7 @@ TEST_F(DrawTest, AreaReachingPastThePanelIsClippedPixelByPixel) {
   usePicture(tellingPicture(5, 4), 5, 4);
 
   // With the half turn the virtual corner (480, 272) maps to (-1, -1), one outside the panel.
-  rotate180 = true;
+  canvas.rotate180 = true;
   drawImageOpaque(5, 0, 0, 5, 4, 476, 269, 480, 272);
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 3; ++x) EXPECT_EQ(at(x, y), tell(3 - x, 2 - y)) << "panel pixel " << x << ", " << y;
@@ -514,7 +511,7 @@ TEST_F(DrawTest, AreaReachingPastThePanelIsClippedPixelByPixel) {
   EXPECT_TRUE(guardsIntact());
 
   usePanel(480, 272);
-  rotate180 = false;
+  canvas.rotate180 = false;
   drawImageOpaque(5, 0, 0, 5, 4, 477, 270, 481, 273);
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 3; ++x)
@@ -563,9 +560,7 @@ TEST_F(DrawTest, LoadedPictureIsNeverReadPastItsBuffer) {
 // A panel 480 pixels wide whose lines are padded to 512 and which is panned 16 pixels sideways:
 // pictures still go to rows of 480 pixels from the start of the page.
 TEST_F(DrawTest, PictureRowsAreTheVisibleWidthApartWhateverTheLinesAndThePan) {
-  usePanel(512, 272);
-  fbVarInfo.xres = 480;
-  fbVarInfo.xoffset = 16;
+  usePanel(480, 272, 16, 1, 32, 16);
   useVirtualScreenOfPanel();
   // 4 x 3 pixels into 3 x 2 panel pixels: the walk steps by exactly one source pixel.
   usePicture(tellingPicture(4, 3), 4, 3);
@@ -583,7 +578,8 @@ TEST_F(DrawTest, ThirtyTwoBitPageGetsBlueGreenRedAndZero) {
   usePicture({word, 0xF800, 0xFFFF, 0x0020}, 2, 2);
   drawImageKeyed(2, 0, 0, 2, 2, 10, 10, 12, 12);
   const auto pixel = [&](int x, int y) {
-    return std::vector<uint8_t>(fbMemory + (y * 480 + x) * 4, fbMemory + (y * 480 + x) * 4 + 4);
+    const uint8_t* bytes = page->pages() + (y * 480 + x) * 4;
+    return std::vector<uint8_t>(bytes, bytes + 4);
   };
   EXPECT_EQ(pixel(10, 10), (std::vector<uint8_t>{8, 128, 248, 0}));
   EXPECT_EQ(pixel(11, 10), (std::vector<uint8_t>{0, 0, 0, 0})) << "the key pixel is left out";
@@ -595,7 +591,6 @@ TEST_F(DrawTest, ThirtyTwoBitPageGetsBlueGreenRedAndZero) {
 TEST_F(DrawTest, DoubleBufferingDrawsIntoThePageNotOnShow) {
   usePanel(480, 272, 16, 2);
   useVirtualScreenOfPanel();
-  doubleBuffering = true;
   usePicture({0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}, 2, 2);
   drawImageOpaque(2, 0, 0, 2, 2, 10, 10, 12, 12);
   EXPECT_EQ(at(10, 272 + 10), 0xFFFF);

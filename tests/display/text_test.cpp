@@ -1,7 +1,7 @@
 #include "display/text.h"
 #include "display/text_internal.h"
 
-#include "display/framebuffer.h"
+#include "display/canvas.h"
 #include "simdev/memory_page.h"
 #include "sim_root.h"
 
@@ -58,7 +58,6 @@ class TextTest : public ::testing::Test {
   void TearDown() override {
     forgetFont();
     page.reset();
-    rotate90 = rotate180 = false;
   }
 
   static void forgetFont() {
@@ -73,13 +72,14 @@ class TextTest : public ::testing::Test {
   }
   void usePanel(int width, int height) {
     page.reset();
-    page = std::make_unique<MemoryPage>(MemoryPanel{width, height});
-    rotate90 = rotate180 = false;
+    page = std::make_unique<MemoryPage>(SimPanel{width, height, 16, 1});
   }
-  std::vector<uint8_t> memory() const { return std::vector<uint8_t>(fbMemory, fbMemory + fbMemoryLength); }
-  void clearPage() { std::memset(fbMemory, 0, fbMemoryLength); }
-  int panelWidth() const { return static_cast<int>(fbVarInfo.xres); }
-  int panelHeight() const { return static_cast<int>(fbVarInfo.yres); }
+  std::vector<uint8_t> memory() const {
+    return std::vector<uint8_t>(page->pages(), page->pages() + page->pagesLength());
+  }
+  void clearPage() { std::memset(page->pages(), 0, page->pagesLength()); }
+  int panelWidth() const { return page->panel().width; }
+  int panelHeight() const { return page->panel().height; }
 
   void draw(const Box& box, const char* text, int align, double size = 20, int outlineR = noOutline,
             const char* font = "DejaVuSans.ttf") {
@@ -190,21 +190,21 @@ TEST_F(TextTest, RotationsTurnTheDrawnPage) {
 
   // A quarter turn: the caller names the corners on the turned panel, and the text runs down it.
   usePanel(272, 480);
-  rotate90 = true;
+  canvas.rotate90 = true;
   draw(Box{271 - box.y1, box.x1, 271 - box.y2, box.x2}, "Turn 90", 0);
   for (int y = 1; y < 272; ++y)
     for (int x = 1; x < 480; ++x) ASSERT_EQ(at(271 - y, x), wordAt(upright, 480, x, y)) << x << "," << y;
   const std::vector<uint8_t> quarter = memory();
 
   usePanel(480, 272);
-  rotate180 = true;
+  canvas.rotate180 = true;
   draw(box, "Turn 90", 0);
   for (int y = 1; y < 271; ++y)
     for (int x = 1; x < 479; ++x) ASSERT_EQ(at(479 - x, 271 - y), wordAt(upright, 480, x, y)) << x << "," << y;
 
   // Both: the half turn of the quarter-turned page.
   usePanel(272, 480);
-  rotate90 = rotate180 = true;
+  canvas.rotate90 = canvas.rotate180 = true;
   draw(Box{271 - box.y1, box.x1, 271 - box.y2, box.x2}, "Turn 90", 0);
   for (int y = 1; y < 479; ++y)
     for (int x = 1; x < 271; ++x) ASSERT_EQ(at(271 - x, 479 - y), wordAt(quarter, 272, x, y)) << x << "," << y;

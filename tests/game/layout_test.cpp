@@ -1,7 +1,7 @@
 #include "game/layout.h"
 
 #include "config/catalogue.h"
-#include "display/framebuffer.h"
+#include "display/canvas.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +31,8 @@ TEST(LayoutTest, CellsOfTheDefaultScreen) {
       {3, 3, 124, 85, 1, {136, 8, 235, 76}, 1, {136, 8, 235, 76}},
       {7, 6, 53, 42, 0, {5, 4, 47, 37}, 41, {323, 214, 365, 247}},
   };
-  virtualWidth = 400;
-  virtualHeight = 256;
+  canvas.virtualWidth = 400;
+  canvas.virtualHeight = 256;
   exitImageWidth = 22;
   for (const LayoutCase& test : cases) {
     cellsAcross = test.across;
@@ -49,8 +49,8 @@ TEST(LayoutTest, CellsOfTheDefaultScreen) {
 }
 
 TEST(LayoutTest, BoardThatCannotFit) {
-  virtualWidth = 400;
-  virtualHeight = 256;
+  canvas.virtualWidth = 400;
+  canvas.virtualHeight = 256;
   exitImageWidth = 22;
   cellsAcross = 375;
   cellsDown = 257;

@@ -1,7 +1,7 @@
 #include "game/main_loop.h"
 #include "game/main_loop_internal.h"
 
-#include "display/framebuffer.h"
+#include "display/canvas.h"
 #include "game/board.h"
 #include "game/screen.h"
 #include "input/touch.h"
@@ -29,21 +29,21 @@ TEST(TapMappingTest, SamplesToTheVirtualScreen) {
       {false, true, 480, 272, 0, 0, 399, 255},     {false, false, 480, 272, 479, 271, 399, 255},
       {false, false, 480, 272, 0, 0, 0, 0},
   };
-  virtualWidth = 400;
-  virtualHeight = 256;
+  canvas.virtualWidth = 400;
+  canvas.virtualHeight = 256;
   for (const TapCase& test : cases) {
-    rotate90 = test.quarterTurn;
-    rotate180 = test.halfTurn;
-    fbVarInfo.xres = test.xres;
-    fbVarInfo.yres = test.yres;
+    canvas.rotate90 = test.quarterTurn;
+    canvas.rotate180 = test.halfTurn;
+    canvas.page.width = static_cast<int>(test.xres);
+    canvas.page.height = static_cast<int>(test.yres);
     touchSample.x = static_cast<int16_t>(test.x);
     touchSample.y = static_cast<int16_t>(test.y);
     mapTapToVirtual();
     EXPECT_EQ(tapX, test.tapX) << test.x << "," << test.y;
     EXPECT_EQ(tapY, test.tapY) << test.x << "," << test.y;
   }
-  rotate90 = false;
-  rotate180 = false;
+  canvas.rotate90 = false;
+  canvas.rotate180 = false;
 }
 
 // The double formula the integer mapping stands for.
@@ -62,45 +62,45 @@ TEST(TapMappingTest, WholeNumbersGiveTheDoubleFormulasForEverySample) {
   for (const Screen& screen : screens)
     for (const bool quarterTurn : {false, true})
       for (const bool halfTurn : {false, true}) {
-        fbVarInfo.xres = screen.xres;
-        fbVarInfo.yres = screen.yres;
-        virtualWidth = screen.virtualWidth;
-        virtualHeight = screen.virtualHeight;
-        rotate90 = quarterTurn;
-        rotate180 = halfTurn;
+        canvas.page.width = static_cast<int>(screen.xres);
+        canvas.page.height = static_cast<int>(screen.yres);
+        canvas.virtualWidth = screen.virtualWidth;
+        canvas.virtualHeight = screen.virtualHeight;
+        canvas.rotate90 = quarterTurn;
+        canvas.rotate180 = halfTurn;
         const unsigned across = quarterTurn ? screen.yres : screen.xres;
         const unsigned down = quarterTurn ? screen.xres : screen.yres;
         int mismatches = 0;
         for (int sample = INT16_MIN; sample <= INT16_MAX; ++sample) {
           touchSample.x = touchSample.y = static_cast<int16_t>(sample);
           mapTapToVirtual();
-          int x = tapInDoubles(sample, virtualWidth, across);
-          int y = tapInDoubles(sample, virtualHeight, down);
+          int x = tapInDoubles(sample, canvas.virtualWidth, across);
+          int y = tapInDoubles(sample, canvas.virtualHeight, down);
           if (halfTurn) {
-            x = virtualWidth - x - 1;
-            y = virtualHeight - y - 1;
+            x = canvas.virtualWidth - x - 1;
+            y = canvas.virtualHeight - y - 1;
           }
           if ((tapX != x || tapY != y) && ++mismatches <= 3)
             ADD_FAILURE() << "sample " << sample << " on " << screen.xres << "x" << screen.yres << ", virtual "
-                          << virtualWidth << "x" << virtualHeight << (quarterTurn ? ", quarter turn" : "")
+                          << canvas.virtualWidth << "x" << canvas.virtualHeight << (quarterTurn ? ", quarter turn" : "")
                           << (halfTurn ? ", half turn" : "") << ": " << tapX << "," << tapY << " instead of " << x
                           << "," << y;
         }
       }
-  fbVarInfo.xres = 0;  // a driver without pixels gives the origin instead of a division by zero
-  rotate90 = rotate180 = false;
+  canvas.page.width = 0;  // a driver without pixels gives the origin instead of a division by zero
+  canvas.rotate90 = canvas.rotate180 = false;
   touchSample.x = touchSample.y = 100;
   mapTapToVirtual();
   EXPECT_EQ(tapX, 0);
-  virtualWidth = 400;
-  virtualHeight = 256;
+  canvas.virtualWidth = 400;
+  canvas.virtualHeight = 256;
 }
 
 TEST(ProcessSampleTest, PressureAndTheExitRectangle) {
-  virtualWidth = 400;
-  virtualHeight = 256;
-  fbVarInfo.xres = 400;
-  fbVarInfo.yres = 256;
+  canvas.virtualWidth = 400;
+  canvas.virtualHeight = 256;
+  canvas.page.width = 400;
+  canvas.page.height = 256;
   cellsAcross = 3;
   cellsDown = 3;
   ASSERT_TRUE(allocateBoard());

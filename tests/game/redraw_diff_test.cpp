@@ -86,7 +86,7 @@ TEST_F(RedrawDiffTest, RandomBoardsOnEveryPanel) {
   const int virtualSizes[][2] = {{400, 256}, {480, 272}, {320, 240}, {256, 400}, {300, 180}};
   for (int i = 0; i < 30; ++i) {
     const auto& shape = panels[i % 3];
-    DiffPanel panel{shape.width, shape.height, between(0, 3) == 0 ? 32 : 16};
+    SimPanel panel{shape.width, shape.height, between(0, 3) == 0 ? 32 : 16};
     if (between(0, 5) == 0) panel.misalignment = between(1, panel.bitsPerPixel / 8 - 1);
     panel.rotate90 = shape.quarter;
     panel.rotate180 = between(0, 3) == 0;
@@ -118,7 +118,7 @@ TEST_F(RedrawDiffTest, RandomBoardsOnEveryPanel) {
 
     std::ostringstream what;
     what << "case " << i << ": " << cellsAcross << "x" << cellsDown << " board, pictures " << xImage.width << "x"
-         << xImage.height << " and " << oImage.width << "x" << oImage.height << " on " << panel.describe();
+         << xImage.height << " and " << oImage.width << "x" << oImage.height << " on " << describePanel(panel);
     ASSERT_TRUE(page.sameBytes(redrawScreen)) << what.str();
     EXPECT_TRUE(page.changed()) << what.str();
   }

@@ -108,7 +108,7 @@ TEST(StartupInitialisationTest, ReadsTheSettingsAndCreatesTheSession) {
   resetPropertyStore();
   exitRect = CellRect{1, 2, 3, 4};
   initialiseProcess();
-  EXPECT_TRUE(rotate180);
+  EXPECT_TRUE(canvas.rotate180);
   EXPECT_STREQ(xImageName, "cross.bmp");
   EXPECT_STREQ(exitImageName, "exit.bmp");
   EXPECT_EQ(gridGreen, 90);
@@ -120,7 +120,7 @@ TEST(StartupInitialisationTest, ReadsTheSettingsAndCreatesTheSession) {
   EXPECT_STREQ(navigationSession->serverName, "NavigationServer");
   EXPECT_EQ(navigationSession->processId, static_cast<int>(getpid()));
   EXPECT_EQ(sim.log(), "");
-  rotate180 = false;
+  canvas.rotate180 = false;
   resetPropertyStore();
 }
 

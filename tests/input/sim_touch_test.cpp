@@ -1,6 +1,6 @@
 #include "simdev/sim_touch.h"
 
-#include "display/framebuffer.h"
+#include "display/canvas.h"
 #include "input/touch.h"
 #include "input/touch_internal.h"
 #include "sim_root.h"
@@ -33,14 +33,14 @@ const ScreenCase screens[] = {
 
 TEST(SimRawReadingTest, EveryDisplayPositionIsReached) {
   for (const ScreenCase& screen : screens) {
-    const TouchSpans spans = touchSpans(screen.xres, screen.yres, screen.quarterTurn);
+    const Sides spans = turnedSides(screen.xres, screen.yres, screen.quarterTurn);
     const TouchCalibration& c = screen.calibration;
-    for (int x = 0; x <= spans.x; ++x)
-      ASSERT_EQ(calibrateAxis(simRawReading(x, c.rawX0, c.rawX1, spans.x), c.rawX0, c.rawX1, spans.x), x)
-          << "span " << spans.x << ", rawX0 " << c.rawX0;
-    for (int y = 0; y <= spans.y; ++y)
-      ASSERT_EQ(calibrateAxis(simRawReading(y, c.rawY0, c.rawY1, spans.y), c.rawY0, c.rawY1, spans.y), y)
-          << "span " << spans.y << ", rawY0 " << c.rawY0;
+    for (int x = 0; x <= spans.across; ++x)
+      ASSERT_EQ(calibrateAxis(simRawReading(x, c.rawX0, c.rawX1, spans.across), c.rawX0, c.rawX1, spans.across), x)
+          << "span " << spans.across << ", rawX0 " << c.rawX0;
+    for (int y = 0; y <= spans.down; ++y)
+      ASSERT_EQ(calibrateAxis(simRawReading(y, c.rawY0, c.rawY1, spans.down), c.rawY0, c.rawY1, spans.down), y)
+          << "span " << spans.down << ", rawY0 " << c.rawY0;
   }
 }
 
@@ -54,15 +54,15 @@ TEST(SimRawReadingTest, CoarsePanelGetsTheNearestReading) {
 TEST_F(SimTouchTest, EventPenSessionArrivesAtTheAskedPositions) {
   for (const ScreenCase& screen : screens) {
     SimRoot root;
-    fbVarInfo.xres = screen.xres;
-    fbVarInfo.yres = screen.yres;
-    rotate90 = screen.quarterTurn;
+    canvas.page.width = static_cast<int>(screen.xres);
+    canvas.page.height = static_cast<int>(screen.yres);
+    canvas.rotate90 = screen.quarterTurn;
     ASSERT_TRUE(writeSimCalibration(root.root(), screen.calibration));
-    SimTouchWriter pen(root.root(),
-                       simTouchScreen(SimTouchDriver::Event, screen.xres, screen.yres, rotate90, screen.calibration));
+    SimTouchWriter pen(root.root(), simTouchScreen(SimTouchDriver::Event, screen.xres, screen.yres, canvas.rotate90,
+                                                   screen.calibration));
     ASSERT_TRUE(pen.isOpen());
     ASSERT_TRUE(openTouch());
-    ASSERT_TRUE(touchIsEventDevice);
+    ASSERT_EQ(touchDriver, TouchDriver::Event);
 
     pen.penDown(100, 50);
     pen.penMove(120, 70);
@@ -77,7 +77,7 @@ TEST_F(SimTouchTest, CharacterPenSessionAndNoEndOfStreamBetweenTaps) {
   SimTouchWriter pen(sim.root(), simTouchScreen(SimTouchDriver::Character, 480, 272, false));
   ASSERT_TRUE(pen.isOpen());
   ASSERT_TRUE(openTouch());
-  ASSERT_FALSE(touchIsEventDevice);
+  ASSERT_EQ(touchDriver, TouchDriver::Character);
 
   pen.tap(10, 20);
   pen.penDown(30, 40);
@@ -89,6 +89,25 @@ TEST_F(SimTouchTest, CharacterPenSessionAndNoEndOfStreamBetweenTaps) {
   char byte;
   EXPECT_EQ(read(touchDevice, &byte, 1), -1);
   EXPECT_EQ(errno, EAGAIN);
+}
+
+// Each driver of the table, prepared in a root that holds the device of every other one from an
+// earlier run: the game opens that driver, and a tap arrives where it was asked.
+TEST_F(SimTouchTest, EveryDriverPreparedAloneCarriesATap) {
+  for (const TouchDriver driver : touchDrivers) {
+    SCOPED_TRACE(simTouchDriverName(driver));
+    SimRoot root;
+    for (const TouchDriver other : touchDrivers) ASSERT_TRUE(makeSimTouchFifo(root.root(), other));
+    const SimTouchScreen screen = simTouchScreen(driver, 480, 272, false);
+    ASSERT_TRUE(prepareSimTouchDevice(root.root(), screen));
+    SimTouchWriter pen(root.root(), screen);
+    ASSERT_TRUE(openTouch());
+    EXPECT_EQ(touchDriver, driver);
+    pen.tap(200, 100);
+    const std::vector<Sample> expected = {{255, 200, 100}, {0, 200, 100}};
+    EXPECT_EQ(readSamples(), expected);
+    closeTouch();
+  }
 }
 
 TEST_F(SimTouchTest, PreparedFileReplaysRecords) {

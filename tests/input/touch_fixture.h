@@ -1,8 +1,8 @@
-// A simulation root with the touch module's process-wide state set to a 480 x 272 panel before
+// A simulation root with the canvas set to a 480 x 272 panel before
 // each test and the device closed and the sample cleared after it.
 #pragma once
 
-#include "display/framebuffer.h"
+#include "display/canvas.h"
 #include "input/touch.h"
 #include "sim_root.h"
 
@@ -33,14 +33,13 @@ class TouchFixture : public ::testing::Test {
   SimRoot sim;
 
   void SetUp() override {
-    fbVarInfo.xres = 480;
-    fbVarInfo.yres = 272;
-    rotate90 = false;
+    canvas.page.width = 480;
+    canvas.page.height = 272;
     touchSample = {};
   }
   void TearDown() override {
     closeTouch();
     touchSample = {};
-    rotate90 = false;
+    canvas = Canvas{};
   }
 };

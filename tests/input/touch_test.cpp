@@ -1,7 +1,7 @@
 #include "input/touch.h"
 #include "input/touch_internal.h"
 
-#include "display/framebuffer.h"
+#include "display/canvas.h"
 #include "simdev/sim_touch.h"
 #include "sim_root.h"
 #include "touch_fixture.h"
@@ -55,8 +55,9 @@ class OpenWatch {
 // The device as a FIFO kept open for writing, as a driver holds it, and opened by the game.
 SimTouchWriter openDevice(const SimRoot& root, SimTouchDriver driver) {
   if (!root.exists(simTouchDevice(driver))) root.makeFifo(simTouchDevice(driver));
-  if (driver == SimTouchDriver::Event) writeSimCalibration(root.root(), calibration);
-  SimTouchWriter writer(root.root(), simTouchScreen(driver, fbVarInfo.xres, fbVarInfo.yres, rotate90, calibration));
+  if (touchDriverEntry(driver).calibrated) writeSimCalibration(root.root(), calibration);
+  SimTouchWriter writer(root.root(),
+                        simTouchScreen(driver, canvas.page.width, canvas.page.height, canvas.rotate90, calibration));
   EXPECT_TRUE(writer.isOpen());
   EXPECT_TRUE(openTouch());
   return writer;
@@ -70,7 +71,7 @@ class TouchTest : public TouchFixture {
 // A driver that never ends a report: each record counts as it comes.
 TEST_F(TouchTest, EventDriverWithoutReportEndsGivesASampleOnceBothAxesArrivedThenEveryAxis) {
   SimTouchWriter device = openDevice(SimTouchDriver::Event);
-  ASSERT_TRUE(touchIsEventDevice);
+  ASSERT_EQ(touchDriver, TouchDriver::Event);
 
   device.write(button(1) + absX(calibration.rawX1));
   EXPECT_FALSE(readTouch());
@@ -233,9 +234,9 @@ TEST_F(TouchTest, EachAxisIsCalibratedAgainstThePanelSideItRunsAlong) {
   for (const auto& panel : panels) {
     SCOPED_TRACE(testing::Message() << panel.xres << "x" << panel.yres << (panel.quarterTurn ? " turned" : ""));
     SimRoot root;
-    fbVarInfo.xres = panel.xres;
-    fbVarInfo.yres = panel.yres;
-    rotate90 = panel.quarterTurn;
+    canvas.page.width = static_cast<int>(panel.xres);
+    canvas.page.height = static_cast<int>(panel.yres);
+    canvas.rotate90 = panel.quarterTurn;
     SimTouchWriter device = ::openDevice(root, SimTouchDriver::Event);
     device.write(button(1) + absX(calibration.rawX0) + absY(calibration.rawY0) + absX(1000) + absY(1000));
     ASSERT_TRUE(readTouch());
@@ -249,7 +250,7 @@ TEST_F(TouchTest, EachAxisIsCalibratedAgainstThePanelSideItRunsAlong) {
 }
 
 TEST_F(TouchTest, BothDevicesAreOpenedReadOnlyWithoutBlocking) {
-  for (const SimTouchDriver driver : {SimTouchDriver::Character, SimTouchDriver::Event}) {
+  for (const TouchDriver driver : touchDrivers) {
     SimRoot root;
     SimTouchWriter device = ::openDevice(root, driver);
     ASSERT_NE(touchDevice, -1);
@@ -285,7 +286,7 @@ TEST_F(TouchTest, CalibrationFileNeedsSixteenBytesAndTwoSpans) {
     EXPECT_EQ(openTouch(), c.accepted) << c.name;
     if (c.accepted) {
       EXPECT_EQ(std::memcmp(&touchCalibration, &calibration, sizeof calibration), 0) << c.name;
-      EXPECT_TRUE(touchIsEventDevice) << c.name;
+      EXPECT_EQ(touchDriver, TouchDriver::Event) << c.name;
       EXPECT_EQ(sim.log(), "") << c.name;
     } else {
       EXPECT_EQ(touchDevice, -1) << c.name;
@@ -360,7 +361,7 @@ TEST_F(TouchTest, PieceOfARecordIsDroppedNotCompleted) {
 
 // The writer dies mid-record and another one takes over: the torn piece shifts nothing.
 TEST_F(TouchTest, RecordTornByAWriterThatWentAwayLeavesTheNextWriterInStep) {
-  for (const SimTouchDriver driver : {SimTouchDriver::Character, SimTouchDriver::Event}) {
+  for (const TouchDriver driver : touchDrivers) {
     SimRoot root;
     touchSample = {};
     SimTouchWriter first = ::openDevice(root, driver);
@@ -369,7 +370,8 @@ TEST_F(TouchTest, RecordTornByAWriterThatWentAwayLeavesTheNextWriterInStep) {
     first.close();
     EXPECT_FALSE(readTouch());
     EXPECT_FALSE(readTouch());  // the writer is gone: the read returns 0
-    SimTouchWriter second(root.root(), simTouchScreen(driver, fbVarInfo.xres, fbVarInfo.yres, rotate90, calibration));
+    SimTouchWriter second(root.root(),
+                          simTouchScreen(driver, canvas.page.width, canvas.page.height, canvas.rotate90, calibration));
     second.write(driver == SimTouchDriver::Character ? touchRecord(0, 30, 40) : button(0));
     ASSERT_TRUE(readTouch());
     EXPECT_TRUE(driver == SimTouchDriver::Character ? sampleIs(0, 30, 40) : sampleIs(0, 0, 0));
@@ -388,7 +390,7 @@ TEST_F(TouchTest, WithTheCharacterDeviceTheEventDeviceAndCalibrationAreNeverOpen
   ASSERT_TRUE(event.watching() && calibrationFile.watching() && characterDevice.watching());
 
   ASSERT_TRUE(openTouch());
-  EXPECT_FALSE(touchIsEventDevice);
+  EXPECT_EQ(touchDriver, TouchDriver::Character);
   EXPECT_TRUE(characterDevice.opened());
   EXPECT_FALSE(event.opened());
   EXPECT_FALSE(calibrationFile.opened());
@@ -425,10 +427,10 @@ TEST_F(TouchTest, CloseDrainsAndLeavesNothingToRead) {
 
 // The main loop's mapping of a sample to the virtual screen.
 Point tapOf(const TouchSample& sample) {
-  const double width = rotate90 ? fbVarInfo.yres : fbVarInfo.xres;
-  const double height = rotate90 ? fbVarInfo.xres : fbVarInfo.yres;
-  return {static_cast<int>((sample.x + 0.5) * virtualWidth / width),
-          static_cast<int>((sample.y + 0.5) * virtualHeight / height)};
+  const double width = canvas.rotate90 ? canvas.page.height : canvas.page.width;
+  const double height = canvas.rotate90 ? canvas.page.width : canvas.page.height;
+  return {static_cast<int>((sample.x + 0.5) * canvas.virtualWidth / width),
+          static_cast<int>((sample.y + 0.5) * canvas.virtualHeight / height)};
 }
 
 struct PanelCase {
@@ -441,9 +443,9 @@ TEST_F(TouchTest, FarCornerReachesTheExitPictureOnEveryPanel) {
   const PanelCase panels[] = {{480, 272, false}, {240, 320, true}, {272, 480, true}, {320, 240, false}};
   for (const PanelCase& panel : panels) {
     SimRoot root;
-    fbVarInfo.xres = panel.xres;
-    fbVarInfo.yres = panel.yres;
-    rotate90 = panel.quarterTurn;
+    canvas.page.width = static_cast<int>(panel.xres);
+    canvas.page.height = static_cast<int>(panel.yres);
+    canvas.rotate90 = panel.quarterTurn;
     SimTouchWriter device = ::openDevice(root, SimTouchDriver::Event);
     device.write(button(1) + absX(calibration.rawX0) + absY(calibration.rawY0));
     ASSERT_TRUE(readTouch());
@@ -456,9 +458,9 @@ TEST_F(TouchTest, FarCornerReachesTheExitPictureOnEveryPanel) {
 }
 
 TEST_F(TouchTest, CharacterDeviceSamplesIgnoreTheTurn) {
-  fbVarInfo.xres = 240;
-  fbVarInfo.yres = 320;
-  rotate90 = true;
+  canvas.page.width = 240;
+  canvas.page.height = 320;
+  canvas.rotate90 = true;
   SimTouchWriter device = openDevice(SimTouchDriver::Character);
   device.write(touchRecord(200, 239, 319));
   ASSERT_TRUE(readTouch());

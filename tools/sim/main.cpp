@@ -97,12 +97,7 @@ bool prepareRoot(SimRootFolder& root, const SimOptions& options, const Plan& pla
 }
 
 bool prepareTouch(const std::string& root, const SimTouchScreen& screen, std::string& error) {
-  // A kept root may hold the other driver's device from an earlier run; the game would open it.
-  for (SimTouchDriver driver : {SimTouchDriver::Character, SimTouchDriver::Event})
-    unlink(simTouchDevicePath(root, driver).c_str());
-  if (makeSimTouchFifo(root, screen.driver) &&
-      (screen.driver == SimTouchDriver::Character || writeSimCalibration(root, screen.calibration)))
-    return true;
+  if (prepareSimTouchDevice(root, screen)) return true;
   error = "cannot make the touch device in " + root;
   return false;
 }

@@ -32,13 +32,12 @@ bool panelSize(const std::string& text, SimPanel& panel) {
 bool switchValue(const std::string& text, int& value) { return wholeNumber(text, 0, 1, value); }
 
 bool driverName(const std::string& text, SimTouchDriver& driver) {
-  if (text == "ts")
-    driver = SimTouchDriver::Character;
-  else if (text == "event")
-    driver = SimTouchDriver::Event;
-  else
-    return false;
-  return true;
+  for (const TouchDriver named : touchDrivers)
+    if (text == simTouchDriverName(named)) {
+      driver = named;
+      return true;
+    }
+  return false;
 }
 
 bool depthValue(const std::string& text, int& bits) {

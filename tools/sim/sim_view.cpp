@@ -3,18 +3,14 @@
 #include "simdev/sim_touch.h"
 
 ViewPoint panelAtView(const SimView& view, int x, int y) {
-  const int w = view.panelWidth;
-  const int h = view.panelHeight;
-  if (view.rotate90 && view.rotate180) return {y, h - 1 - x};
-  if (view.rotate90) return {w - 1 - y, x};
-  if (view.rotate180) return {w - 1 - x, h - 1 - y};
-  return {x, y};
+  const Point panel = panelOfUpright(Point{x, y}, view.panelWidth, view.panelHeight, view.rotate90, view.rotate180);
+  return {panel.x, panel.y};
 }
 
 ViewPoint touchAtView(const SimView& view, int x, int y) {
   const ViewPoint panel = panelAtView(view, x, y);
-  if (view.rotate90) return {panel.y, view.panelWidth - 1 - panel.x};
-  return panel;
+  const Point touch = frameOfPanel(Point{panel.x, panel.y}, view.panelWidth, view.rotate90);
+  return {touch.x, touch.y};
 }
 
 ViewPoint touchAtVirtual(const SimView& view, int x, int y) {

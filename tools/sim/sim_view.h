@@ -9,6 +9,7 @@
 // panel's right edge leftwards (its column counted from the right).
 #pragma once
 
+#include "display/mapping.h"
 #include "simdev/page_png.h"
 #include "simdev/sim_framebuffer.h"
 
@@ -20,8 +21,8 @@ struct SimView {
   int virtualWidth = 400;  // the game's virtual screen
   int virtualHeight = 256;
 
-  int width() const { return rotate90 ? panelHeight : panelWidth; }  // of the upright picture
-  int height() const { return rotate90 ? panelWidth : panelHeight; }
+  int width() const { return turnedSides(panelWidth, panelHeight, rotate90).across; }  // of the upright picture
+  int height() const { return turnedSides(panelWidth, panelHeight, rotate90).down; }
 };
 
 struct ViewPoint {

@@ -1,47 +1,52 @@
-// The framebuffer's variables pointed at pages in ordinary memory instead of a mapped device, so
-// that the drawing runs and its bytes can be read without one: for the tests and the benchmarks.
-// One at a time; its end leaves the framebuffer closed, with zero screen information.
+// The canvas (display/canvas.h) pointed at the pages of a simulated panel in ordinary memory
+// instead of a mapped device, so that the drawing runs and its bytes can be read without one: for
+// the tests, the fuzz targets and the benchmarks. The pages end where their allocation ends, so
+// that the address sanitizer sees a write past them. One at a time; its end leaves the canvas at
+// its defaults, with nothing to draw on.
 #pragma once
+
+#include "simdev/sim_panel.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
-
-struct MemoryPanel {
-  int width = 480;
-  int height = 272;
-  int bitsPerPixel = 16;
-  int pages = 1;                   // 2: double buffering, drawing into the page not on show
-  bool showingSecondPage = false;  // yoffset at the second page
-  int extraColumns = 0;            // the driver's rows are this much longer than the panel is wide
-  int xoffset = 0;                 // pan offset into those extra columns
-  int misalignment = 0;            // bytes by which the pages start after a 4096-byte boundary
-  size_t guard = 0;                // bytes before and after the pages, which drawing must leave alone
-  uint8_t guardByte = 0;           // the guards' value; the pages start zero
-};
+#include <linux/fb.h>
+#include <memory>
 
 class MemoryPage {
  public:
-  explicit MemoryPage(const MemoryPanel& panel);
+  // guard bytes of guardByte before and after the pages, which drawing must leave alone; the
+  // pages start zero.
+  explicit MemoryPage(const SimPanel& panel, size_t guard = 0, uint8_t guardByte = 0);
   ~MemoryPage();
   MemoryPage(const MemoryPage&) = delete;
   MemoryPage& operator=(const MemoryPage&) = delete;
 
-  const MemoryPanel& panel() const { return panel_; }
+  const SimPanel& panel() const { return panel_; }
   size_t lineLength() const { return lineLength_; }
   size_t pagesLength() const { return lineLength_ * static_cast<size_t>(panel_.height) * panel_.pages; }
 
-  uint8_t* pages() { return guarded_ + panel_.guard; }  // fbMemory: the first byte of page 0
+  uint8_t* pages() { return guarded() + guard_; }  // the first byte of page 0
   // The pages with their guards, as one run of bytes.
-  uint8_t* guarded() { return guarded_; }
-  size_t guardedLength() const { return pagesLength() + 2 * panel_.guard; }
+  uint8_t* guarded();
+  size_t guardedLength() const { return pagesLength() + 2 * guard_; }
 
   // The bytes of pixel (x, y) of a page, counted from the start of its rows (no pan offset).
   uint8_t* at(int x, int y, int page = 0);
+  int drawingPageIndex() const;  // the page the canvas points at
+  void present();                // the other page on show, as the framebuffer's present flips them
 
  private:
-  MemoryPanel panel_;
+  struct AlignedFree {
+    void operator()(uint8_t* bytes) const;
+  };
+
+  void pointCanvas();
+
+  SimPanel panel_;
+  size_t guard_;
   size_t lineLength_;
-  std::vector<uint8_t> storage_;
-  uint8_t* guarded_;
+  size_t lead_;  // bytes of the allocation before the guarded run, for the alignment
+  std::unique_ptr<uint8_t, AlignedFree> storage_;
+  fb_var_screeninfo var_{};
+  fb_fix_screeninfo fix_{};
 };

@@ -7,17 +7,11 @@
 
 #include "display/pixel_format.h"
 #include "platform/sim_fb_info.h"
+#include "simdev/sim_panel.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-struct SimPanel {
-  int width = 480;
-  int height = 272;
-  int bitsPerPixel = 16;  // a depth of display/pixel_format.h: 16 (RGB565) or 32
-  int pages = 2;          // pages the driver's virtual screen holds: 1 or 2
-};
 
 // Writes "dev/fb" as xres_virtual x yres_virtual x bytes per pixel zero bytes and a fresh
 // "dev/fb.info" showing page 0. False on a panel of no pixels, a depth without a pixel format, a

@@ -31,8 +31,8 @@ std::string bytesOf(const Record& record) {
 
 std::string eventPosition(const SimTouchScreen& screen, int x, int y) {
   const TouchCalibration& c = screen.calibration;
-  return inputEventRecord(eventAbsolute, absoluteX, simRawReading(x, c.rawX0, c.rawX1, screen.spans.x)) +
-         inputEventRecord(eventAbsolute, absoluteY, simRawReading(y, c.rawY0, c.rawY1, screen.spans.y));
+  return inputEventRecord(eventAbsolute, absoluteX, simRawReading(x, c.rawX0, c.rawX1, screen.spans.across)) +
+         inputEventRecord(eventAbsolute, absoluteY, simRawReading(y, c.rawY0, c.rawY1, screen.spans.down));
 }
 
 const std::string& syncRecord() {
@@ -44,11 +44,17 @@ const std::string& syncRecord() {
 
 SimTouchScreen simTouchScreen(SimTouchDriver driver, uint32_t xres, uint32_t yres, bool rotate90,
                               const TouchCalibration& calibration) {
-  return {driver, calibration, touchSpans(xres, yres, rotate90)};
+  return {driver, calibration, turnedSides(xres, yres, rotate90)};
 }
 
-const char* simTouchDevice(SimTouchDriver driver) {
-  return driver == SimTouchDriver::Character ? "/dev/ts" : "/dev/input/event0";
+const char* simTouchDevice(SimTouchDriver driver) { return touchDriverEntry(driver).path; }
+
+const char* simTouchDriverName(SimTouchDriver driver) {
+  switch (driver) {
+    case TouchDriver::Character: return "ts";
+    case TouchDriver::Event: return "event";
+  }
+  std::abort();
 }
 
 std::string simTouchDevicePath(const std::string& root, SimTouchDriver driver) { return root + simTouchDevice(driver); }
@@ -66,12 +72,7 @@ bool writeSimTouchFile(const std::string& root, SimTouchDriver driver, const std
 }
 
 bool writeSimCalibration(const std::string& root, const TouchCalibration& calibration) {
-  return writeWholeFile(root + "/mnt/flash/sysfile/cal", &calibration, sizeof calibration);
-}
-
-bool writeSimTouchReadings(const std::string& root, int32_t rawX, int32_t rawY) {
-  const std::string lines = "ABS_X " + std::to_string(rawX) + "\nABS_Y " + std::to_string(rawY) + "\n";
-  return writeWholeFile(root + "/dev/input/event0.abs", lines.data(), lines.size());
+  return writeWholeFile(root + calibrationPath, &calibration, sizeof calibration);
 }
 
 std::string touchRecord(int pressure, int x, int y) {
@@ -104,18 +105,34 @@ int16_t simRawReading(int position, int32_t c0, int32_t c1, int span) {
 }
 
 std::string simPenDown(const SimTouchScreen& screen, int x, int y) {
-  if (screen.driver == SimTouchDriver::Character) return touchRecord(255, x, y);
-  return inputEventRecord(eventKey, buttonTouch, 1) + eventPosition(screen, x, y) + syncRecord();
+  switch (screen.driver) {
+    case TouchDriver::Character: return touchRecord(255, x, y);
+    case TouchDriver::Event:
+      return inputEventRecord(eventKey, buttonTouch, 1) + eventPosition(screen, x, y) + syncRecord();
+  }
+  std::abort();
 }
 
 std::string simPenMove(const SimTouchScreen& screen, int x, int y) {
-  if (screen.driver == SimTouchDriver::Character) return touchRecord(255, x, y);
-  return eventPosition(screen, x, y) + syncRecord();
+  switch (screen.driver) {
+    case TouchDriver::Character: return touchRecord(255, x, y);
+    case TouchDriver::Event: return eventPosition(screen, x, y) + syncRecord();
+  }
+  std::abort();
 }
 
 std::string simPenUp(const SimTouchScreen& screen, int x, int y) {
-  if (screen.driver == SimTouchDriver::Character) return touchRecord(0, x, y);
-  return inputEventRecord(eventKey, buttonTouch, 0) + syncRecord();
+  switch (screen.driver) {
+    case TouchDriver::Character: return touchRecord(0, x, y);
+    case TouchDriver::Event: return inputEventRecord(eventKey, buttonTouch, 0) + syncRecord();
+  }
+  std::abort();
+}
+
+bool prepareSimTouchDevice(const std::string& root, const SimTouchScreen& screen) {
+  for (const TouchDriver driver : touchDrivers) unlink(simTouchDevicePath(root, driver).c_str());
+  return makeSimTouchFifo(root, screen.driver) &&
+         (!touchDriverEntry(screen.driver).calibrated || writeSimCalibration(root, screen.calibration));
 }
 
 // Read and write at once: Linux opens a FIFO so without waiting for a reader, and the writer's
@@ -164,29 +181,9 @@ void SimTouchWriter::close() {
   descriptor_ = -1;
 }
 
-namespace {
-
-// The game's tap mapping along one axis, before the half turn: int((t + 0.5) * virtual / span).
-int tapOf(int touch, int virtualSize, int span) { return static_cast<int>((touch + 0.5) * virtualSize / span); }
-
-// The smallest touch coordinate whose tap reaches v; the straight inverse can be a pixel off
-// either way because the mapping truncates.
-int firstTouchReaching(int v, int virtualSize, int span) {
-  int touch = static_cast<int>(static_cast<double>(v) * span / virtualSize);
-  while (touch > 0 && tapOf(touch - 1, virtualSize, span) >= v) --touch;
-  while (touch < span - 1 && tapOf(touch, virtualSize, span) < v) ++touch;
-  return touch;
-}
-
-}  // namespace
-
 SimTouchPoint simTouchAtVirtual(int vx, int vy, int virtualWidth, int virtualHeight, int panelWidth, int panelHeight,
                                 bool rotate90, bool rotate180) {
-  if (rotate180) {
-    vx = virtualWidth - 1 - vx;
-    vy = virtualHeight - 1 - vy;
-  }
-  const int across = rotate90 ? panelHeight : panelWidth;
-  const int down = rotate90 ? panelWidth : panelHeight;
-  return {firstTouchReaching(vx, virtualWidth, across), firstTouchReaching(vy, virtualHeight, down)};
+  const Point touch =
+      firstTouchOfTap(vx, vy, virtualWidth, virtualHeight, panelWidth, panelHeight, rotate90, rotate180);
+  return {touch.x, touch.y};
 }

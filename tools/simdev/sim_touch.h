@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <string>
 
-enum class SimTouchDriver { Character, Event };
+// The game's touch drivers (input/touch.h), each with its records made here.
+using SimTouchDriver = TouchDriver;
 
 // Readings of a 12-bit resistive panel, raw 0 .. 4095 across each axis.
 constexpr TouchCalibration simDefaultCalibration = {3900, 200, 3800, 250};
@@ -19,22 +20,24 @@ constexpr TouchCalibration simDefaultCalibration = {3900, 200, 3800, 250};
 struct SimTouchScreen {
   SimTouchDriver driver;
   TouchCalibration calibration;
-  TouchSpans spans;
+  Sides spans;
 };
 
 SimTouchScreen simTouchScreen(SimTouchDriver driver, uint32_t xres, uint32_t yres, bool rotate90,
                               const TouchCalibration& calibration = simDefaultCalibration);
 
-const char* simTouchDevice(SimTouchDriver driver);  // "/dev/ts" or "/dev/input/event0"
+const char* simTouchDevice(SimTouchDriver driver);      // the driver's device: "/dev/ts", ...
+const char* simTouchDriverName(SimTouchDriver driver);  // as the simulator's --driver names it: "ts", ...
 std::string simTouchDevicePath(const std::string& root, SimTouchDriver driver);
 
 // Each makes the folders on the way; false when the file cannot be made.
 bool makeSimTouchFifo(const std::string& root, SimTouchDriver driver);  // an existing FIFO is kept
 bool writeSimTouchFile(const std::string& root, SimTouchDriver driver, const std::string& records);
 bool writeSimCalibration(const std::string& root, const TouchCalibration& calibration);
-// The raw readings the event driver holds, which it tells a reader that asks at open
-// ("dev/input/event0.abs"; without it the device answers no request).
-bool writeSimTouchReadings(const std::string& root, int32_t rawX, int32_t rawY);
+// The FIFO of the screen's driver, and its calibration file when the driver is calibrated. The
+// devices of the other drivers are removed: a kept root may hold one from an earlier run, and the
+// game would open it.
+bool prepareSimTouchDevice(const std::string& root, const SimTouchScreen& screen);
 
 std::string touchRecord(int pressure, int x, int y);                        // the character device's 8 bytes
 std::string inputEventRecord(uint16_t type, uint16_t code, int32_t value);  // the event device's 16 bytes
