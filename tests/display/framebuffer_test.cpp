@@ -203,6 +203,22 @@ TEST_F(FramebufferTest, ScreenDrawingWouldLeaveIsAFailedOpen) {
   }
 }
 
+// A driver that tells another screen at a present: taken only when drawing by it stays inside
+// the mapping.
+TEST_F(FramebufferTest, PresentKeepsTheScreenWhenTheDriverTellsOneOutsideTheMapping) {
+  createPanel(SimPanel{});
+  ASSERT_TRUE(openFramebuffer(true));
+  changeInfo([](SimFbInfo& i) { i.xoffset = 100000000; });
+  EXPECT_EQ(presentFrame(), 0);
+  EXPECT_EQ(fbVarInfo.xoffset, 0u);
+  fillRect(0, 0, 399, 255, 255, 255, 255, 255);
+  EXPECT_EQ(presentFrame(), 0);
+  SimPage page;
+  ASSERT_TRUE(readSimPage(sim.root(), page));
+  EXPECT_EQ(page.at(240, 136), 0xFFFFu);
+  EXPECT_EQ(sim.log(), "");
+}
+
 TEST_F(FramebufferTest, OnePageScreenIsGrownForDoubleBuffering) {
   createPanel(SimPanel{480, 272, 16, 1});
   ASSERT_TRUE(openFramebuffer(true));
