@@ -1,6 +1,5 @@
 #include "device/data_file.h"
 
-#include "device/log.h"
 #include "platform/platform.h"
 
 #include <cerrno>
@@ -86,20 +85,6 @@ FileFault openDataFileToRead(const char* requested, char (&name)[256], int64_t m
   char path[256];
   if (!dataFilePath(name, path)) return FileFault::NameTooLong;
   return openFileToRead(path, maxLength, file);
-}
-
-void logFileFault(FileFault fault, const char* name, int64_t maxLength) {
-  switch (fault) {
-    case FileFault::None: break;
-    case FileFault::OutsideDataDirectory: logFormatted("%s: Name leads outside the data directory!", name); break;
-    case FileFault::NameTooLong: logFormatted("%.200s: Name is too long!", name); break;
-    case FileFault::Open: logFormatted("%s: Can't open file!", name); break;
-    case FileFault::NotRegular: logFormatted("%s: Not a regular file!", name); break;
-    case FileFault::UnknownLength: logFormatted("%s: Can't find the length of the file!", name); break;
-    case FileFault::TooLarge:
-      logFormatted("%s: File too large, more than %lld bytes!", name, static_cast<long long>(maxLength));
-      break;
-  }
 }
 
 // O_NONBLOCK keeps a FIFO put in place after the check from blocking the open.

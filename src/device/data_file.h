@@ -1,7 +1,9 @@
 // The data directory and the guarded opening of the files the program reads or appends to: its
 // settings, pictures and log there, and the touch calibration file. Every open is non-blocking
 // and only a regular file is accepted, so that nothing put in the place of one (a FIFO without a
-// writer, a link to /dev/zero, a device) can hang the program or feed it without end.
+// writer, a link to /dev/zero, a device) can hang the program or feed it without end. A fault is
+// returned as a value, for the caller to log (logFileFault of device/log.h): the log itself
+// appends through this module.
 #pragma once
 
 #include <cstdint>
@@ -27,10 +29,6 @@ FileFault openFileToRead(const char* fixedPath, int64_t maxLength, OpenedFile& f
 // The same for a file of the data directory by its name. name receives a copy of the requested
 // name, cut to fit, since the caller's text may live in scratchText, which this formats into.
 FileFault openDataFileToRead(const char* requested, char (&name)[256], int64_t maxLength, OpenedFile& file);
-
-// One line naming the file and the fault, "environment.txt: Not a regular file!"; maxLength is
-// the limit the file was opened with.
-void logFileFault(FileFault fault, const char* name, int64_t maxLength);
 
 // Opens a regular file of the data directory for appending, creating it when missing; -1 when
 // it cannot be opened or is no regular file.

@@ -115,3 +115,17 @@ int stripThroughChar(char c) {
   if (start <= length) std::memmove(scratchText, scratchText + start, length + 1 - start);
   return static_cast<int>(start);
 }
+
+void logFileFault(FileFault fault, const char* name, int64_t maxLength) {
+  switch (fault) {
+    case FileFault::None: break;
+    case FileFault::OutsideDataDirectory: logFormatted("%s: Name leads outside the data directory!", name); break;
+    case FileFault::NameTooLong: logFormatted("%.200s: Name is too long!", name); break;
+    case FileFault::Open: logFormatted("%s: Can't open file!", name); break;
+    case FileFault::NotRegular: logFormatted("%s: Not a regular file!", name); break;
+    case FileFault::UnknownLength: logFormatted("%s: Can't find the length of the file!", name); break;
+    case FileFault::TooLarge:
+      logFormatted("%s: File too large, more than %lld bytes!", name, static_cast<long long>(maxLength));
+      break;
+  }
+}

@@ -3,6 +3,8 @@
 // text helpers over the shared scratch buffer.
 #pragma once
 
+#include "device/data_file.h"
+
 #include <cstdint>
 
 extern char scratchText[256];  // shared text buffer: use or copy a text before the next format
@@ -12,6 +14,10 @@ extern char scratchText[256];  // shared text buffer: use or copy a text before 
 void logMessage(const char* text);
 // Formats into scratchText, cutting what does not fit, and logs it.
 __attribute__((format(printf, 1, 2))) void logFormatted(const char* format, ...);
+
+// One line naming the file and the fault, "environment.txt: Not a regular file!"; maxLength is
+// the limit the file was opened with.
+void logFileFault(FileFault fault, const char* name, int64_t maxLength);
 
 // Wall-clock milliseconds in 32-bit wrapping arithmetic; only differences are meaningful.
 int32_t clockMs();

@@ -16,9 +16,7 @@ extern uint8_t* blitTarget;  // where drawImage writes: pages of yres rows of xr
 void drawImage(int stride, int srcX, int srcY, int srcW, int srcH, int x0, int y0, int x1, int y1, bool keyed);
 // Works out once how the picture in currentImage is drawn into the box on the panel as it is
 // now: a drawImage with the same arguments and picture then copies rows of pixels made here,
-// without double arithmetic. The picture's pixels must not change while it is remembered. A
-// change of the panel, the rotation or the virtual screen leaves every box unused.
+// without double arithmetic (display/picture_boxes.h, where forgetPictureBoxes lets them go).
 void rememberPictureBox(int stride, int srcX, int srcY, int srcW, int srcH, int x0, int y0, int x1, int y1, bool keyed);
-void forgetPictureBoxes();
 void drawImageOpaque(int stride, int srcX, int srcY, int srcW, int srcH, int x0, int y0, int x1, int y1);
 void drawImageKeyed(int stride, int srcX, int srcY, int srcW, int srcH, int x0, int y0, int x1, int y1);

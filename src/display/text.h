@@ -3,7 +3,7 @@
 // an optional one-pixel outline. Fonts are files of the data directory, chosen by name per call.
 #pragma once
 
-#include "display/framebuffer.h"
+#include "display/mapping.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -3,6 +3,7 @@
 #include "config/catalogue.h"
 #include "display/draw.h"
 #include "display/framebuffer.h"
+#include "display/picture_boxes.h"
 #include "display/picture_walk.h"
 #include "game/layout.h"
 

@@ -2,8 +2,6 @@
 // touch screen, the pictures and the board, then the main loop (game/main_loop.h).
 #pragma once
 
-#include "platform/navigation_session.h"
-
 // Everything that runs before main, in its fixed order.
 void initialiseProcess();
 

@@ -66,14 +66,6 @@ TEST_F(DataFileTest, FixedPathsOutsideTheDataDirectoryToo) {
   EXPECT_EQ(file.fd, -1);
 }
 
-TEST_F(DataFileTest, FaultsAreLoggedWithTheFileName) {
-  logFileFault(FileFault::TooLarge, "environment.txt", 1048576);
-  logFileFault(FileFault::NotRegular, "zero.txt", 10);
-  EXPECT_EQ(sim.log(),
-            "### environment.txt: File too large, more than 1048576 bytes!\n"
-            "### zero.txt: Not a regular file!\n");
-}
-
 TEST_F(DataFileTest, AppendingCreatesARegularFileAndRefusesAnythingElse) {
   const int created = openDataFileToAppend("new.txt");
   ASSERT_GE(created, 0);

@@ -29,6 +29,14 @@ TEST_F(LogTest, AppendsOneMarkedLinePerMessage) {
   EXPECT_EQ(sim.log(), "### abc\n### second\n");
 }
 
+TEST_F(LogTest, FileFaultsAreLoggedWithTheFileName) {
+  logFileFault(FileFault::TooLarge, "environment.txt", 1048576);
+  logFileFault(FileFault::NotRegular, "zero.txt", 10);
+  EXPECT_EQ(sim.log(),
+            "### environment.txt: File too large, more than 1048576 bytes!\n"
+            "### zero.txt: Not a regular file!\n");
+}
+
 TEST_F(LogTest, MessageEndingInLineFeedLeavesAnEmptyLine) {
   logMessage("Error reading fixed information.\n");
   EXPECT_EQ(sim.log(), "### Error reading fixed information.\n\n");

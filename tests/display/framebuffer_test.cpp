@@ -295,6 +295,16 @@ TEST_F(FramebufferTest, PresentFlipsThePagesAndDrawingFollows) {
   EXPECT_EQ(sim.log(), "");
 }
 
+// The canvas may be pages in memory while the device is closed: presenting then leaves it alone.
+TEST_F(FramebufferTest, ClosedFramebufferPresentsNothing) {
+  canvas.page.width = 480;
+  canvas.virtualWidth = 200;
+  EXPECT_EQ(presentFrame(), -1);
+  EXPECT_EQ(canvas.page.width, 480);
+  EXPECT_EQ(canvas.virtualWidth, 200);
+  EXPECT_EQ(sim.log(), "");
+}
+
 // A driver that starts on page 1: with two pages the first frame goes to page 0; with one, drawing
 // goes to the page on show and presenting still flips, with a complaint each time.
 TEST_F(FramebufferTest, DriverStartingOnPageOne) {

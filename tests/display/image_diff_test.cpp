@@ -2,6 +2,7 @@
 // random pictures, boxes and panels: every byte of the page must come out the same.
 #include "display/drawing_forms.h"
 #include "display/image.h"
+#include "display/picture_boxes.h"
 #include "display/picture_walk.h"
 
 #include "diff_page.h"

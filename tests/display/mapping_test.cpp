@@ -102,4 +102,73 @@ TEST(MapToVirtualTest, UndoesMapToPhysicalOnPixelCentres) {
   EXPECT_EQ(turned.y, 0);
 }
 
+struct TurnCase {
+  int panelWidth, panelHeight;
+  bool quarterTurn, halfTurn;
+};
+
+const TurnCase turns[] = {
+    {480, 272, false, false}, {480, 272, false, true}, {240, 320, true, false},
+    {240, 320, true, true},   {7, 3, true, true},
+};
+
+// The upright picture's corners land on the panel's: under the quarter turn its top-left is the
+// panel's top-right, under both turns the panel's bottom-left.
+TEST(TurnedPanelTest, UprightCornersAndTheTouchFrame) {
+  const struct {
+    TurnCase turn;
+    Point topLeft;
+  } cases[] = {{turns[0], {0, 0}}, {turns[1], {479, 271}}, {turns[2], {239, 0}}, {turns[3], {0, 319}}};
+  for (const auto& c : cases) {
+    const Point p =
+        panelOfUpright(Point{0, 0}, c.turn.panelWidth, c.turn.panelHeight, c.turn.quarterTurn, c.turn.halfTurn);
+    EXPECT_EQ(p.x, c.topLeft.x) << c.turn.quarterTurn << c.turn.halfTurn;
+    EXPECT_EQ(p.y, c.topLeft.y) << c.turn.quarterTurn << c.turn.halfTurn;
+  }
+  // Without the half turn the touch frame is the upright picture: each undoes the other.
+  for (const TurnCase& t : turns) {
+    const Sides upright = turnedSides(t.panelWidth, t.panelHeight, t.quarterTurn);
+    for (int y = 0; y < upright.down; ++y)
+      for (int x = 0; x < upright.across; ++x) {
+        const Point panel = panelOfUpright(Point{x, y}, t.panelWidth, t.panelHeight, t.quarterTurn, false);
+        ASSERT_TRUE(panel.x >= 0 && panel.x < t.panelWidth && panel.y >= 0 && panel.y < t.panelHeight);
+        const Point frame = frameOfPanel(panel, t.panelWidth, t.quarterTurn);
+        ASSERT_EQ(frame.x, x);
+        ASSERT_EQ(frame.y, y);
+      }
+  }
+}
+
+// The inverse of the tap mapping: the touch it gives taps the virtual point, and the touch one
+// before it along each axis falls short.
+TEST(TapMappingTest, FirstTouchOfTapIsTheFirstThatReachesThePoint) {
+  const int virtualSizes[][2] = {{400, 256}, {480, 272}, {200, 150}, {640, 480}};
+  for (const TurnCase& t : turns) {
+    if (t.panelWidth < 16) continue;
+    for (const auto& size : virtualSizes)
+      for (int vy = 0; vy < size[1]; vy += 7)
+        for (int vx = 0; vx < size[0]; vx += 5) {
+          const Point touch =
+              firstTouchOfTap(vx, vy, size[0], size[1], t.panelWidth, t.panelHeight, t.quarterTurn, t.halfTurn);
+          const Point tap =
+              tapToVirtual(touch.x, touch.y, size[0], size[1], t.panelWidth, t.panelHeight, t.quarterTurn, t.halfTurn);
+          const Sides sides = turnedSides(t.panelWidth, t.panelHeight, t.quarterTurn);
+          const bool coarse = size[0] > sides.across || size[1] > sides.down;  // not every point is reachable
+          if (!coarse) {
+            ASSERT_EQ(tap.x, vx) << size[0] << "x" << size[1] << " touch " << touch.x << "," << touch.y;
+            ASSERT_EQ(tap.y, vy) << size[0] << "x" << size[1] << " touch " << touch.x << "," << touch.y;
+          }
+          const Point before = tapToVirtual(touch.x - 1, touch.y - 1, size[0], size[1], t.panelWidth, t.panelHeight,
+                                            t.quarterTurn, t.halfTurn);
+          // Under the half turn the taps run backwards.
+          if (touch.x > 0) {
+            ASSERT_TRUE(t.halfTurn ? before.x > vx : before.x < vx) << vx << " touch " << touch.x;
+          }
+          if (touch.y > 0) {
+            ASSERT_TRUE(t.halfTurn ? before.y > vy : before.y < vy) << vy << " touch " << touch.y;
+          }
+        }
+  }
+}
+
 }  // namespace

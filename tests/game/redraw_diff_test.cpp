@@ -4,6 +4,7 @@
 #include "display/bmp.h"
 #include "display/draw.h"
 #include "display/drawing_forms.h"
+#include "display/picture_boxes.h"
 #include "display/picture_walk.h"
 #include "game/board.h"
 #include "game/layout.h"
