@@ -5,6 +5,7 @@
 #include "device/log.h"
 #include "platform/platform.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -44,23 +45,64 @@ void abandonDevice() {
   fbDevice = -1;
 }
 
+bool holdsTwoPages(const fb_var_screeninfo& var) { return var.yres_virtual >= 2 * static_cast<uint64_t>(var.yres); }
+
 // Two pages need a driver virtual screen twice the visible height. Ask for one when it is
-// shorter; a driver that refuses leaves us drawing on the page on show.
+// shorter; a driver that refuses leaves us drawing on the page on show. A driver that grants it
+// may have changed its rows and memory with it, so they are asked for again.
 void ensureTwoPages() {
-  if (!doubleBuffering || fbVarInfo.yres_virtual >= 2 * fbVarInfo.yres) return;
+  if (!doubleBuffering || holdsTwoPages(fbVarInfo)) return;
   fb_var_screeninfo taller = fbVarInfo;
   taller.yres_virtual = 2 * fbVarInfo.yres;
-  if (platformIoctl(fbDevice, FBIOPUT_VSCREENINFO, &taller) == 0 &&
-      platformIoctl(fbDevice, FBIOGET_VSCREENINFO, &fbVarInfo) == 0 && fbVarInfo.yres_virtual >= 2 * fbVarInfo.yres)
+  fb_fix_screeninfo fix;
+  if (fbVarInfo.yres <= UINT32_MAX / 2 && platformIoctl(fbDevice, FBIOPUT_VSCREENINFO, &taller) == 0 &&
+      platformIoctl(fbDevice, FBIOGET_VSCREENINFO, &fbVarInfo) == 0 && holdsTwoPages(fbVarInfo)) {
+    if (platformIoctl(fbDevice, FBIOGET_FSCREENINFO, &fix) == 0) fbFixInfo = fix;
     return;
+  }
   logMessage("Virtual screen holds one page only, double buffering off.");
   doubleBuffering = false;
 }
 
-uint32_t mappingLength(PixelFormat format) {
-  const uint32_t pixels = fbVarInfo.xres_virtual * fbVarInfo.yres_virtual * bytesPerPixel(format);
-  const uint32_t rows = fbFixInfo.line_length * fbVarInfo.yres_virtual;
-  return rows > pixels ? rows : pixels;  // every row the drawing addresses lies inside the mapping
+// The bytes of the driver's virtual screen, every row that drawing may address.
+uint64_t virtualScreenLength(const fb_var_screeninfo& var, const fb_fix_screeninfo& fix, PixelFormat format) {
+  const uint64_t pixels = static_cast<uint64_t>(var.xres_virtual) * var.yres_virtual * bytesPerPixel(format);
+  const uint64_t rows = static_cast<uint64_t>(fix.line_length) * var.yres_virtual;
+  return rows > pixels ? rows : pixels;
+}
+
+// A driver's description of its screen is taken only when drawing by it stays inside memoryLength
+// bytes: each row holds the xres pixels drawn from xoffset, the page on show (and with two pages
+// both) lies within the virtual screen, and the virtual screen within the memory. Worked in 64
+// bits, where a product of the driver's numbers can pass 32. Says why not, when logging.
+bool screenFits(const fb_var_screeninfo& var, const fb_fix_screeninfo& fix, uint64_t memoryLength, bool twoPages,
+                bool logging) {
+  PixelFormat format;
+  if (!pixelFormatOfDepth(static_cast<int>(var.bits_per_pixel), format)) return false;
+  const uint64_t rowBytes = (static_cast<uint64_t>(var.xoffset) + var.xres) * bytesPerPixel(format);
+  if (rowBytes > fix.line_length) {
+    if (logging)
+      logFormatted("Framebuffer rows of %u bytes cannot hold %u pixels of %u bits from column %u.", fix.line_length,
+                   var.xres, var.bits_per_pixel, var.xoffset);
+    return false;
+  }
+  const bool pagesInside =
+      var.xres > 0 && var.yres > 0 && static_cast<uint64_t>(var.xoffset) + var.xres <= var.xres_virtual &&
+      static_cast<uint64_t>(var.yoffset) + var.yres <= var.yres_virtual && (!twoPages || holdsTwoPages(var));
+  if (!pagesInside) {
+    if (logging)
+      logFormatted("Framebuffer screen of %u x %u at %u, %u lies outside its virtual screen of %u x %u.", var.xres,
+                   var.yres, var.xoffset, var.yoffset, var.xres_virtual, var.yres_virtual);
+    return false;
+  }
+  const uint64_t length = virtualScreenLength(var, fix, format);
+  if (length > memoryLength) {
+    if (logging)
+      logFormatted("Framebuffer virtual screen of %llu bytes does not fit the driver's memory of %llu bytes.",
+                   static_cast<unsigned long long>(length), static_cast<unsigned long long>(memoryLength));
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -92,8 +134,12 @@ bool openFramebuffer(bool withDoubleBuffering) {
     return false;
   }
   ensureTwoPages();
-  fbMemoryLength = mappingLength(format);
-  void* memory = mmap(nullptr, fbMemoryLength, PROT_READ | PROT_WRITE, MAP_SHARED, fbDevice, 0);
+  if (!screenFits(fbVarInfo, fbFixInfo, fbFixInfo.smem_len, doubleBuffering, true)) {
+    abandonDevice();
+    return false;
+  }
+  fbMemoryLength = static_cast<uint32_t>(virtualScreenLength(fbVarInfo, fbFixInfo, format));
+  void* memory = platformMmap(fbMemoryLength, PROT_READ | PROT_WRITE, MAP_SHARED, fbDevice, 0);
   if (memory == MAP_FAILED) {
     logMessage("Error mapping framebuffer memory.");
     fbMemory = nullptr;
@@ -111,7 +157,10 @@ bool openFramebuffer(bool withDoubleBuffering) {
 int presentFrame() {
   if (fbDevice == -1) return -1;
   if (!doubleBuffering) logMessage("DoubleBuffering not active!");
-  platformIoctl(fbDevice, FBIOGET_VSCREENINFO, &fbVarInfo);
+  fb_var_screeninfo shown = fbVarInfo;
+  if (platformIoctl(fbDevice, FBIOGET_VSCREENINFO, &shown) == 0 &&
+      screenFits(shown, fbFixInfo, fbMemoryLength, doubleBuffering, false))
+    fbVarInfo = shown;
   fbVarInfo.yoffset = otherPageOffset(fbVarInfo);
   const int panned = platformIoctl(fbDevice, FBIOPAN_DISPLAY, &fbVarInfo);
   setCanvasOfDevice();

@@ -2,6 +2,7 @@
 #include "input/touch_internal.h"
 
 #include "device/data_file.h"
+#include "input/event_reader.h"
 #include "device/log.h"
 #include "display/canvas.h"
 #include "platform/platform.h"
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/input.h>
 #include <unistd.h>
 
 int touchDevice = -1;
@@ -27,34 +29,30 @@ bool readRecord(uint8_t* record, size_t recordSize) {
   return read(touchDevice, record, recordSize) == static_cast<ssize_t>(recordSize);
 }
 
-// The event driver reports an axis only when its reading changed: a tap in the same column as the
-// last one brings no ABS_X, a tap on the same point no position at all. Its readings are kept, so
-// that at the end of a report an axis the pen-down left unknown takes the reading the driver
-// still holds.
-struct DriverReadings {
-  int32_t rawX, rawY;
-  bool haveX, haveY;
-} driverReadings;
+// The event driver's records are read a whole report at a time (event_reader.h).
+EventReader eventReader;
 
-void keepDriverReading(const InputEventRecord& event) {
-  if (event.type != eventAbsolute) return;
-  if (event.code == absoluteX) {
-    driverReadings.rawX = event.value;
-    driverReadings.haveX = true;
-  } else if (event.code == absoluteY) {
-    driverReadings.rawY = event.value;
-    driverReadings.haveY = true;
-  }
+bool nextDeviceRecord(InputEventRecord& event) {
+  uint8_t record[sizeof(InputEventRecord)];
+  if (!readRecord(record, sizeof record)) return false;
+  event = decodeInputEvent(record);
+  return true;
 }
 
-bool completeFromDriverReadings(const InputEventRecord& event, Sides spans) {
-  if (event.type != eventSync || event.code != syncReport || touchSample.pressure != 255) return false;
-  if (touchSample.x != -1 && touchSample.y != -1) return false;
-  if (touchSample.x == -1 && driverReadings.haveX)
-    touchSample.x = calibrateAxis(driverReadings.rawX, touchCalibration.rawX0, touchCalibration.rawX1, spans.across);
-  if (touchSample.y == -1 && driverReadings.haveY)
-    touchSample.y = calibrateAxis(driverReadings.rawY, touchCalibration.rawY0, touchCalibration.rawY1, spans.down);
-  return touchSample.x != -1 && touchSample.y != -1;
+// The driver tells an axis only when its reading changes, so a reader that opens it asks for the
+// readings it holds: a first tap on the point of the last one brings no position of its own.
+DriverReadings askDriverReadings(int descriptor) {
+  DriverReadings readings;
+  input_absinfo axis;
+  if (platformIoctl(descriptor, EVIOCGABS(ABS_X), &axis) == 0) {
+    readings.rawX = axis.value;
+    readings.haveX = true;
+  }
+  if (platformIoctl(descriptor, EVIOCGABS(ABS_Y), &axis) == 0) {
+    readings.rawY = axis.value;
+    readings.haveY = true;
+  }
+  return readings;
 }
 
 // Only the first 16 bytes count; the file is opened like the data files, so that nothing put in
@@ -68,10 +66,21 @@ bool readCalibrationFile() {
   return whole && decodeCalibration(bytes, touchCalibration);
 }
 
+// What a driver's reader needs from the device before its first read.
+void startReader(TouchDriver driver, int descriptor) {
+  switch (driver) {
+    case TouchDriver::Character: return;
+    case TouchDriver::Event:
+      eventReader = EventReader{};
+      eventReader.readings = askDriverReadings(descriptor);
+      return;
+  }
+}
+
 void useDevice(int descriptor, TouchDriver driver) {
   touchDevice = descriptor;
   touchDriver = driver;
-  driverReadings = {};
+  startReader(driver, descriptor);
 }
 
 bool readCharacterDevice() {
@@ -82,15 +91,8 @@ bool readCharacterDevice() {
 }
 
 bool readEventDevice() {
-  uint8_t record[sizeof(InputEventRecord)];
-  while (readRecord(record, sizeof record)) {
-    const Sides spans = turnedSides(canvas.page.width, canvas.page.height, canvas.rotate90);
-    const InputEventRecord event = decodeInputEvent(record);
-    keepDriverReading(event);
-    if (applyInputEvent(event, touchCalibration, spans, touchSample)) return true;
-    if (completeFromDriverReadings(event, spans)) return true;
-  }
-  return false;
+  const Sides spans = turnedSides(canvas.page.width, canvas.page.height, canvas.rotate90);
+  return readEventSample(eventReader, nextDeviceRecord, touchCalibration, spans, touchSample);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <sys/mman.h>
 #include <sys/types.h>
 
 // Writes the path that this build opens for fixedPath into out; false when it does not fit.
@@ -17,3 +18,6 @@ int platformRename(const char* fixedFrom, const char* fixedTo);       // rename(
 int platformRemove(const char* fixedPath);                            // remove(3)
 int platformClose(int fd);                                            // close(2)
 int platformIoctl(int fd, unsigned long request, void* arg);          // ioctl(2)
+
+// mmap(2) at an address of the system's choosing; MAP_FAILED when refused.
+void* platformMmap(size_t length, int protection, int flags, int fd, off_t offset);

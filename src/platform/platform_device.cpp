@@ -25,3 +25,7 @@ int platformRemove(const char* fixedPath) { return std::remove(fixedPath); }
 int platformClose(int fd) { return close(fd); }
 
 int platformIoctl(int fd, unsigned long request, void* arg) { return ioctl(fd, request, arg); }
+
+void* platformMmap(size_t length, int protection, int flags, int fd, off_t offset) {
+  return mmap(nullptr, length, protection, flags, fd, offset);
+}

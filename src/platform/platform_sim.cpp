@@ -1,8 +1,9 @@
 // Sim backend: the fixed paths live below a simulation root ($INAROW_ROOT, the current directory
 // when unset), where ordinary files and FIFOs stand in for the devices. The framebuffer is a
-// regular file that maps like the real one; its screen queries and pans are answered from the
-// info file beside it (sim_fb_info.h). The PWM device answers its driver's one request with the
-// first 4 bytes of its file.
+// regular file that maps like the real one, and no further than the file reaches; its screen
+// queries and pans are answered from the info file beside it (sim_fb_info.h). The input-event
+// device answers the request for its current readings from "dev/input/event0.abs" beside it. The
+// PWM device answers its driver's one request with the first 4 bytes of its file.
 #include "platform/platform.h"
 #include "platform/sim_fb_info.h"
 
@@ -13,12 +14,15 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/fb.h>
+#include <linux/input.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 int simFramebuffer = -1;  // descriptor of the open "/dev/fb"
+int simEventDevice = -1;  // descriptor of the open "/dev/input/event0"
 int simPwm = -1;          // descriptor of the open "/dev/pwm"
 
 const char* simulationRoot() {
@@ -31,10 +35,17 @@ int failWith(int error) {
   return -1;
 }
 
+off_t fileLength(int fd) {
+  struct stat status;
+  return fstat(fd, &status) == 0 ? status.st_size : 0;
+}
+
+// The driver's memory is the pixel file, unless the info file tells another length.
 void fillFixInfo(const SimFbInfo& info, fb_fix_screeninfo& fix) {
   std::memset(&fix, 0, sizeof fix);
   std::snprintf(fix.id, sizeof fix.id, "inarow-sim");
-  fix.smem_len = info.lineLength * info.yresVirtual;
+  const off_t length = fileLength(simFramebuffer);
+  fix.smem_len = info.smemLen != 0 ? info.smemLen : length > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(length);
   fix.type = FB_TYPE_PACKED_PIXELS;
   fix.visual = FB_VISUAL_TRUECOLOR;
   fix.ypanstep = 1;
@@ -91,6 +102,30 @@ int framebufferIoctl(unsigned long request, void* arg) {
   }
 }
 
+// EVIOCGABS for ABS_X and ABS_Y: the readings the event driver holds now, from "ABS_X value" and
+// "ABS_Y value" lines of the file beside the device. Without that file the device answers no
+// request, as a FIFO in its place would.
+int eventIoctl(unsigned long request, void* arg) {
+  const bool askingX = request == EVIOCGABS(ABS_X);
+  if (!askingX && request != EVIOCGABS(ABS_Y)) return failWith(ENOTTY);
+  char path[4096];
+  if (!resolvePath("/dev/input/event0.abs", path, sizeof path)) return failWith(ENOTTY);
+  FILE* file = std::fopen(path, "r");
+  if (!file) return failWith(ENOTTY);
+  char name[16];
+  long value = 0;
+  bool found = false;
+  while (!found && std::fscanf(file, "%15s %ld", name, &value) == 2)
+    found = std::strcmp(name, askingX ? "ABS_X" : "ABS_Y") == 0;
+  std::fclose(file);
+  if (!found) return failWith(EINVAL);
+  input_absinfo answer;
+  std::memset(&answer, 0, sizeof answer);
+  answer.value = static_cast<int32_t>(value);
+  std::memcpy(arg, &answer, sizeof answer);
+  return 0;
+}
+
 // The driver knows one request, _IOR('T', 11, 4), which hands the caller 4 bytes; any other is
 // refused as by a driver. The 4 bytes are read through the caller's own descriptor, so a
 // descriptor opened without read access cannot take them either.
@@ -113,6 +148,7 @@ int platformOpen(const char* fixedPath, int flags, mode_t mode) {
   if (!resolvePath(fixedPath, path, sizeof path)) return failWith(ENAMETOOLONG);
   const int fd = open(path, flags, mode);
   if (fd >= 0 && std::strcmp(fixedPath, "/dev/fb") == 0) simFramebuffer = fd;
+  if (fd >= 0 && std::strcmp(fixedPath, "/dev/input/event0") == 0) simEventDevice = fd;
   if (fd >= 0 && std::strcmp(fixedPath, "/dev/pwm") == 0) simPwm = fd;
   return fd;
 }
@@ -141,12 +177,27 @@ int platformRemove(const char* fixedPath) {
 
 int platformClose(int fd) {
   if (fd >= 0 && fd == simFramebuffer) simFramebuffer = -1;
+  if (fd >= 0 && fd == simEventDevice) simEventDevice = -1;
   if (fd >= 0 && fd == simPwm) simPwm = -1;
   return close(fd);
 }
 
 int platformIoctl(int fd, unsigned long request, void* arg) {
   if (fd >= 0 && fd == simFramebuffer) return framebufferIoctl(request, arg);
+  if (fd >= 0 && fd == simEventDevice) return eventIoctl(request, arg);
   if (fd >= 0 && fd == simPwm) return pwmIoctl(fd, request, arg);
   return ioctl(fd, request, arg);
+}
+
+// A driver maps no further than its memory: past the end of the pixel file the mapping is refused,
+// where the file would give SIGBUS on the first store.
+void* platformMmap(size_t length, int protection, int flags, int fd, off_t offset) {
+  if (fd >= 0 && fd == simFramebuffer) {
+    const uint64_t file = static_cast<uint64_t>(fileLength(fd));
+    if (offset < 0 || length > file || static_cast<uint64_t>(offset) > file - length) {
+      errno = EINVAL;
+      return MAP_FAILED;
+    }
+  }
+  return mmap(nullptr, length, protection, flags, fd, offset);
 }

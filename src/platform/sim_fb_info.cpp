@@ -24,6 +24,7 @@ const Field fields[] = {
     {"xoffset", &SimFbInfo::xoffset, nullptr},
     {"yoffset", &SimFbInfo::yoffset, nullptr},
     {"pan_count", &SimFbInfo::panCount, nullptr},
+    {"smem_len", &SimFbInfo::smemLen, nullptr},
     {"fail_fix", nullptr, &SimFbInfo::failFix},
     {"fail_var", nullptr, &SimFbInfo::failVar},
     {"fail_put", nullptr, &SimFbInfo::failPut},

@@ -15,6 +15,7 @@ struct SimFbInfo {
   uint32_t xoffset = 0;       // pan offset: the page on show starts at row yoffset
   uint32_t yoffset = 0;
   uint32_t panCount = 0;  // successful pans so far
+  uint32_t smemLen = 0;   // the driver's memory in bytes; 0: as long as the pixel file
   bool failFix = false;   // make FBIOGET_FSCREENINFO fail
   bool failVar = false;   // make FBIOGET_VSCREENINFO fail
   bool failPut = false;   // make FBIOPUT_VSCREENINFO fail

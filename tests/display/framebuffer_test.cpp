@@ -11,6 +11,7 @@
 
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -124,12 +125,100 @@ TEST_F(FramebufferTest, RefusedOpenLogsWhyAndLeavesTheDeviceClosed) {
 
 TEST_F(FramebufferTest, FailedMappingIsAFailedOpen) {
   createPanel(SimPanel{});
+  changeInfo([](SimFbInfo& i) { i.smemLen = 480 * 544 * 2; });
   sim.remove("/dev/fb");
   sim.makeFifo("/dev/fb");
   EXPECT_FALSE(openFramebuffer(true));
   EXPECT_EQ(fbDevice, -1);
   EXPECT_EQ(fbMemory, nullptr);
   EXPECT_EQ(sim.log(), "### Error mapping framebuffer memory.\n");
+}
+
+// Screens as a driver could describe them on the 480 x 272 panel (a file of two pages, 522240
+// bytes): every one that drawing would leave is refused with one line before the first frame, and
+// a whole frame drawn and presented afterwards touches nothing. The simulated driver, like a real
+// one, maps no further than its memory, its pixel file.
+TEST_F(FramebufferTest, ScreenDrawingWouldLeaveIsAFailedOpen) {
+  const struct {
+    const char* name;
+    void (*change)(SimFbInfo&);
+    off_t fileLength;  // 0: as made
+    const char* log;   // empty: it opens
+  } cases[] = {
+      {"a mapping length past 32 bits, with a file long enough for what 32 bits make of it",
+       [](SimFbInfo& i) {
+         i.xres = i.yres = i.xresVirtual = 100000;
+         i.yresVirtual = i.lineLength = 200000;
+       },
+       4294967295,
+       "### Framebuffer virtual screen of 40000000000 bytes does not fit the driver's memory of 4294967295 bytes.\n"},
+      {"rows of 4 GiB", [](SimFbInfo& i) { i.lineLength = 4294967295; }, 0,
+       "### Framebuffer virtual screen of 2336462208480 bytes does not fit the driver's memory of 522240 bytes.\n"},
+      {"a pan offset far past the rows", [](SimFbInfo& i) { i.xoffset = 100000000; }, 0,
+       "### Framebuffer rows of 960 bytes cannot hold 480 pixels of 16 bits from column 100000000.\n"},
+      {"a pan offset into memory beyond the mapping", [](SimFbInfo& i) { i.xoffset = 1000000; }, 0,
+       "### Framebuffer rows of 960 bytes cannot hold 480 pixels of 16 bits from column 1000000.\n"},
+      {"rows shorter than the panel", [](SimFbInfo& i) { i.lineLength = 958; }, 0,
+       "### Framebuffer rows of 958 bytes cannot hold 480 pixels of 16 bits from column 0.\n"},
+      {"the page on show past the virtual screen", [](SimFbInfo& i) { i.yoffset = 273; }, 0,
+       "### Framebuffer screen of 480 x 272 at 0, 273 lies outside its virtual screen of 480 x 544.\n"},
+      {"a panel wider than the virtual screen",
+       [](SimFbInfo& i) {
+         i.xresVirtual = 400;
+         i.lineLength = 1024;
+       },
+       0, "### Framebuffer screen of 480 x 272 at 0, 0 lies outside its virtual screen of 400 x 544.\n"},
+      {"a panel of no rows", [](SimFbInfo& i) { i.yres = 0; }, 0,
+       "### Framebuffer screen of 480 x 0 at 0, 0 lies outside its virtual screen of 480 x 544.\n"},
+      {"a file shorter than the screen", [](SimFbInfo&) {}, 522239,
+       "### Framebuffer virtual screen of 522240 bytes does not fit the driver's memory of 522239 bytes.\n"},
+      {"a file shorter than the memory the driver tells", [](SimFbInfo& i) { i.smemLen = 522240; }, 522239,
+       "### Error mapping framebuffer memory.\n"},
+      {"rows padded past the panel, panned along them",
+       [](SimFbInfo& i) {
+         i.xresVirtual = 512;
+         i.lineLength = 1024;
+         i.xoffset = 32;
+       },
+       1024 * 544, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim.remove("/mnt/sdcard/Tarnok/Debug.log");
+    createPanel(SimPanel{});
+    changeInfo(c.change);
+    if (c.fileLength != 0) {
+      ASSERT_EQ(truncate(simFramebufferPath(sim.root()).c_str(), c.fileLength), 0);
+    }
+    const bool opens = *c.log == '\0';
+    EXPECT_EQ(openFramebuffer(true), opens);
+    EXPECT_EQ(sim.log(), c.log);
+    EXPECT_EQ(fbDevice != -1, opens);
+    fillRect(0, 0, 399, 255, 255, 255, 255, 255);
+    presentFrame();
+    if (opens) {
+      SimPage page;
+      ASSERT_TRUE(readSimPage(sim.root(), page));
+      EXPECT_EQ(page.at(240, 136), 0xFFFFu);
+    }
+    closeFramebuffer();
+  }
+}
+
+// A driver that tells another screen at a present: taken only when drawing by it stays inside
+// the mapping.
+TEST_F(FramebufferTest, PresentKeepsTheScreenWhenTheDriverTellsOneOutsideTheMapping) {
+  createPanel(SimPanel{});
+  ASSERT_TRUE(openFramebuffer(true));
+  changeInfo([](SimFbInfo& i) { i.xoffset = 100000000; });
+  EXPECT_EQ(presentFrame(), 0);
+  EXPECT_EQ(fbVarInfo.xoffset, 0u);
+  fillRect(0, 0, 399, 255, 255, 255, 255, 255);
+  EXPECT_EQ(presentFrame(), 0);
+  SimPage page;
+  ASSERT_TRUE(readSimPage(sim.root(), page));
+  EXPECT_EQ(page.at(240, 136), 0xFFFFu);
+  EXPECT_EQ(sim.log(), "");
 }
 
 TEST_F(FramebufferTest, OnePageScreenIsGrownForDoubleBuffering) {

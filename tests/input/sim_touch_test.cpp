@@ -16,24 +16,6 @@
 
 namespace {
 
-struct Sample {
-  int pressure;
-  int x;
-  int y;
-};
-
-bool operator==(const Sample& a, const Sample& b) { return a.pressure == b.pressure && a.x == b.x && a.y == b.y; }
-
-std::ostream& operator<<(std::ostream& out, const Sample& s) {
-  return out << "(" << s.pressure << ", " << s.x << ", " << s.y << ")";
-}
-
-std::vector<Sample> readSamples() {
-  std::vector<Sample> samples;
-  while (readTouch()) samples.push_back({touchSample.pressure, touchSample.x, touchSample.y});
-  return samples;
-}
-
 class SimTouchTest : public TouchFixture {};
 
 struct ScreenCase {
@@ -85,7 +67,7 @@ TEST_F(SimTouchTest, EventPenSessionArrivesAtTheAskedPositions) {
     pen.penDown(100, 50);
     pen.penMove(120, 70);
     pen.penUp();
-    const std::vector<Sample> expected = {{255, 100, 50}, {255, 120, 50}, {255, 120, 70}, {0, 120, 70}};
+    const std::vector<Sample> expected = {{255, 100, 50}, {255, 120, 70}, {0, 120, 70}};
     EXPECT_EQ(readSamples(), expected) << screen.xres << "x" << screen.yres;
     closeTouch();
   }

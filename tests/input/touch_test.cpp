@@ -14,6 +14,7 @@
 #include <string>
 #include <sys/inotify.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -24,6 +25,7 @@ std::string calibrationBytes(const TouchCalibration& c) { return std::string(rei
 std::string absX(int32_t raw) { return inputEventRecord(eventAbsolute, absoluteX, raw); }
 std::string absY(int32_t raw) { return inputEventRecord(eventAbsolute, absoluteY, raw); }
 std::string button(int32_t value) { return inputEventRecord(eventKey, buttonTouch, value); }
+std::string endOfReport() { return inputEventRecord(eventSync, syncReport, 0); }
 
 ::testing::AssertionResult sampleIs(int pressure, int x, int y) {
   if (touchSample.pressure == pressure && touchSample.x == x && touchSample.y == y)
@@ -66,14 +68,15 @@ class TouchTest : public TouchFixture {
   SimTouchWriter openDevice(SimTouchDriver driver) { return ::openDevice(sim, driver); }
 };
 
-TEST_F(TouchTest, EventDriverReportsOnceBothAxesArrivedThenEveryAxis) {
+// A driver that never ends a report: each record counts as it comes.
+TEST_F(TouchTest, EventDriverWithoutReportEndsGivesASampleOnceBothAxesArrivedThenEveryAxis) {
   SimTouchWriter device = openDevice(SimTouchDriver::Event);
   ASSERT_EQ(touchDriver, TouchDriver::Event);
 
   device.write(button(1) + absX(calibration.rawX1));
   EXPECT_FALSE(readTouch());
   EXPECT_TRUE(sampleIs(255, 15, -1));
-  device.write(inputEventRecord(0, 0, 0) + absY(calibration.rawY0));
+  device.write(absY(calibration.rawY0));
   ASSERT_TRUE(readTouch());
   EXPECT_TRUE(sampleIs(255, 15, 257));
 
@@ -81,6 +84,70 @@ TEST_F(TouchTest, EventDriverReportsOnceBothAxesArrivedThenEveryAxis) {
   ASSERT_TRUE(readTouch());
   EXPECT_TRUE(sampleIs(255, 465, 257));
   device.write(absY(calibration.rawY1));
+  ASSERT_TRUE(readTouch());
+  EXPECT_TRUE(sampleIs(255, 465, 15));
+  EXPECT_FALSE(readTouch());
+}
+
+// Drivers that end their reports, in the ways real ones lay them out. With the calibration
+// {465, 15, 257, 15} a raw reading is the panel pixel itself.
+struct ReportCase {
+  const char* name;
+  const char* readingsAtOpen;  // what the driver answers when asked at open; null: nothing
+  std::string records;
+  std::vector<Sample> samples;
+};
+
+TEST_F(TouchTest, EventDriverIsReadAWholeReportAtATime) {
+  const std::string end = endOfReport();
+  const ReportCase cases[] = {
+      {"a tap in one report",
+       nullptr,
+       button(1) + absX(100) + absY(50) + button(0) + end,
+       {{255, 100, 50}, {0, 100, 50}}},
+      {"the pen moved and lifted in one report",
+       nullptr,
+       button(1) + absX(100) + absY(50) + end + absX(120) + button(0) + end,
+       {{255, 100, 50}, {0, 120, 50}}},
+      {"axes while the pen is up give nothing, a press there takes them",
+       nullptr,
+       absX(100) + absY(50) + end + absX(110) + end + button(1) + end + button(0) + end,
+       {{255, 110, 50}, {0, 110, 50}}},
+      {"records of other kinds leave a report unchanged",
+       "ABS_X 200\nABS_Y 150\n",
+       button(1) + inputEventRecord(eventAbsolute, 24, 900) + inputEventRecord(eventKey, 331, 1) + end +
+           inputEventRecord(eventAbsolute, 24, 0) + end + button(0) + end,
+       {{255, 200, 150}, {0, 200, 150}}},
+      // Without a reading the press has no place: only the lift is given, with its axes unknown.
+      {"a tap with no position anywhere", nullptr, button(1) + end + button(0) + end, {{0, -1, -1}}},
+      {"one axis known at open",
+       "ABS_X 200\n",
+       button(1) + end + absY(40) + end + button(0) + end,
+       {{255, 200, 40}, {0, 200, 40}}},
+  };
+  for (const ReportCase& c : cases) {
+    SimRoot root;
+    touchSample = {};
+    root.writeFile("/dev/input/event0", c.records);
+    const TouchCalibration identity = {465, 15, 257, 15};
+    ASSERT_TRUE(writeSimCalibration(root.root(), identity));
+    if (c.readingsAtOpen) root.writeFile("/dev/input/event0.abs", c.readingsAtOpen);
+    ASSERT_TRUE(openTouch()) << c.name;
+    EXPECT_EQ(readSamples(), c.samples) << c.name;
+    closeTouch();
+  }
+}
+
+// A report the driver has not ended yet waits for its end, however the reads fall.
+TEST_F(TouchTest, ReportSplitBetweenReadsIsTakenWhole) {
+  SimTouchWriter device = openDevice(SimTouchDriver::Event);
+  device.write(button(1) + absX(calibration.rawX1) + absY(calibration.rawY0) + endOfReport());
+  ASSERT_TRUE(readTouch());
+  EXPECT_TRUE(sampleIs(255, 15, 257));
+  device.write(absX(calibration.rawX0));
+  EXPECT_FALSE(readTouch());
+  EXPECT_TRUE(sampleIs(255, 15, 257));
+  device.write(absY(calibration.rawY1) + endOfReport());
   ASSERT_TRUE(readTouch());
   EXPECT_TRUE(sampleIs(255, 465, 15));
   EXPECT_FALSE(readTouch());
@@ -284,7 +351,7 @@ TEST_F(TouchTest, PieceOfARecordIsDroppedNotCompleted) {
     EXPECT_FALSE(readTouch()) << c.firstPiece.size();
     EXPECT_EQ(std::memcmp(&touchSample, &c.expected, 8), 0) << c.firstPiece.size();
 
-    device.write(c.driver == SimTouchDriver::Character ? touchRecord(0, 1, 2) : button(0));
+    device.write(c.driver == SimTouchDriver::Character ? touchRecord(0, 1, 2) : button(0) + endOfReport());
     ASSERT_TRUE(readTouch()) << c.firstPiece.size();
     EXPECT_EQ(touchSample.pressure, 0);
     EXPECT_FALSE(readTouch());

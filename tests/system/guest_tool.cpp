@@ -1,14 +1,16 @@
 // Runs inside the guest of the full-system test, a static ARM program beside busybox:
 //   guest_tool pen TTY            the touch screen: pen actions read from TTY ("down X Y",
-//                                 "move X Y", "up", "sink event|ts") become the records of a
-//                                 uinput device (ABS_X, ABS_Y, BTN_TOUCH) or 8-byte samples
-//                                 written to the FIFO /dev/ts
+//                                 "move X Y", "up", "sink event|ts", "style STYLE") become the
+//                                 records of a uinput device (ABS_X, ABS_Y, BTN_TOUCH) or 8-byte
+//                                 samples written to the FIFO /dev/ts; the style is how a driver
+//                                 orders its records (see ReportStyle)
 //   guest_tool probe FB           what the framebuffer driver answers to a two-page request and
 //                                 to pans, one "@@probe key value" line each
 //   guest_tool clear FB           blackens all of FB's memory
 //   guest_tool shown FB NAME MS   waits for the page FB has on show to hold a golden picture
-//   guest_tool record DEVICE      the raw records DEVICE delivers until it is quiet, one hex line
-//                                 each
+//   guest_tool record DEVICE      the driver's ABS_X and ABS_Y readings when DEVICE is opened,
+//                                 then the raw records it delivers until it is quiet, one hex
+//                                 line each
 // The raw readings are panel pixels: the guest's calibration file maps them one to one.
 #include <cerrno>
 #include <csignal>
@@ -73,10 +75,29 @@ bool emit(int fd, int type, int code, int value) {
   return writeAll(fd, &event, sizeof event);
 }
 
+// How the driver lays out one pen action in reports, as touch drivers differ:
+//   button-first    the button, then X and Y, in one report
+//   position-first  X and Y, then the button, in one report
+//   axis-reports    each axis in a report of its own, the button with the first
+enum class ReportStyle { ButtonFirst, PositionFirst, AxisReports };
+
+bool styleNamed(const char* name, ReportStyle& style) {
+  if (std::strcmp(name, "button-first") == 0)
+    style = ReportStyle::ButtonFirst;
+  else if (std::strcmp(name, "position-first") == 0)
+    style = ReportStyle::PositionFirst;
+  else if (std::strcmp(name, "axis-reports") == 0)
+    style = ReportStyle::AxisReports;
+  else
+    return false;
+  return true;
+}
+
 struct Pen {
   int uinput = -1;
   int fifo = -1;  // "/dev/ts" while the character device is the sink
   bool toFifo = false;
+  ReportStyle style = ReportStyle::ButtonFirst;
 };
 
 // The FIFO takes a writer only while the game has it open; a refused open is retried with the
@@ -91,7 +112,10 @@ bool writeSample(Pen& pen, int pressure, int x, int y) {
   return false;
 }
 
-// The button first, as the game expects the position after the pen-down.
+bool endReport(const Pen& pen) { return emit(pen.uinput, EV_SYN, SYN_REPORT, 0); }
+
+// The kernel passes on only what changed: an axis at its last reading, or a report with nothing
+// left in it, never reaches a reader.
 bool penAction(Pen& pen, const std::string& action, int x, int y, int& lastX, int& lastY) {
   const bool down = action == "down";
   const bool up = action == "up";
@@ -101,10 +125,21 @@ bool penAction(Pen& pen, const std::string& action, int x, int y, int& lastX, in
     lastY = y;
   }
   if (pen.toFifo) return writeSample(pen, up ? 0 : 255, lastX, lastY);
-  bool sent = true;
-  if (down || up) sent = emit(pen.uinput, EV_KEY, BTN_TOUCH, down ? 1 : 0);
-  if (!up) sent = sent && emit(pen.uinput, EV_ABS, ABS_X, x) && emit(pen.uinput, EV_ABS, ABS_Y, y);
-  return sent && emit(pen.uinput, EV_SYN, SYN_REPORT, 0);
+  const bool button = down || up;
+  const int fd = pen.uinput;
+  if (up) return emit(fd, EV_KEY, BTN_TOUCH, 0) && endReport(pen);
+  switch (pen.style) {
+    case ReportStyle::ButtonFirst:
+      return (!button || emit(fd, EV_KEY, BTN_TOUCH, 1)) && emit(fd, EV_ABS, ABS_X, x) && emit(fd, EV_ABS, ABS_Y, y) &&
+             endReport(pen);
+    case ReportStyle::PositionFirst:
+      return emit(fd, EV_ABS, ABS_X, x) && emit(fd, EV_ABS, ABS_Y, y) && (!button || emit(fd, EV_KEY, BTN_TOUCH, 1)) &&
+             endReport(pen);
+    case ReportStyle::AxisReports:
+      return (!button || emit(fd, EV_KEY, BTN_TOUCH, 1)) && emit(fd, EV_ABS, ABS_X, x) && endReport(pen) &&
+             emit(fd, EV_ABS, ABS_Y, y) && endReport(pen);
+  }
+  return false;
 }
 
 void handleLine(Pen& pen, const char* line, int& lastX, int& lastY) {
@@ -122,6 +157,9 @@ void handleLine(Pen& pen, const char* line, int& lastX, int& lastY) {
     if (pen.fifo >= 0) close(pen.fifo);
     pen.fifo = -1;
     done = true;
+  } else if (action == "style") {
+    char name[32] = "";
+    done = std::sscanf(line, "%*s %31s", name) == 1 && styleNamed(name, pen.style);
   } else if (action == "up" || fields == 3) {
     done = penAction(pen, action, x, y, lastX, lastY);
   }
@@ -320,10 +358,12 @@ int runShown(const char* path, const std::string& name, int timeoutMs) {
 // Records until the device has been quiet for two seconds after its first record.
 int runRecord(const char* path) {
   const int device = open(path, O_RDONLY);
-  if (device < 0) {
+  input_absinfo x, y;
+  if (device < 0 || ioctl(device, EVIOCGABS(ABS_X), &x) != 0 || ioctl(device, EVIOCGABS(ABS_Y), &y) != 0) {
     std::perror(path);
     return 1;
   }
+  std::printf("@@readings %d %d\n", x.value, y.value);
   std::printf("@@recording\n");
   std::fflush(stdout);
   for (int timeoutMs = 20000;; timeoutMs = 2000) {

@@ -28,17 +28,10 @@ await() {
   done
 }
 
-for module in armmmci fat vfat nls_cp437 nls_ascii evdev uinput virtio_mmio virtio_dma_buf drm; do
-  insmod "/modules/$module.ko" || fail "insmod $module"
-done
-# The second framebuffer, /dev/fb1 of the virtual GPU, is one that pans: its virtual screen holds
-# two pages (the framebuffer emulation allocates 200 % of the visible size).
-insmod /modules/drm_kms_helper.ko drm_fbdev_overalloc=200 || fail "insmod drm_kms_helper"
-for module in drm_shmem_helper virtio-gpu; do
-  insmod "/modules/$module.ko" || fail "insmod $module"
-done
-# A watchdog that is not fed only says so: the unit tests must not reboot the guest.
-insmod /modules/softdog.ko soft_noboot=1 || fail "insmod softdog"
+# The modules, in order, each with its options: the host's runner writes the list.
+while read -r module options; do
+  insmod "/modules/$module.ko" $options || fail "insmod $module"
+done </modules/load
 
 # The kernel's text console draws on the framebuffer and blinks a cursor there; on the device
 # nothing but the game draws.

@@ -27,8 +27,18 @@ import zlib
 PANEL_WIDTH, PANEL_HEIGHT = 480, 272
 VIRTUAL_WIDTH, VIRTUAL_HEIGHT = 400, 256
 EXIT_TAP = (387, 243)  # inside the exit picture on the default virtual screen
-MODULES = ["armmmci", "fat", "vfat", "nls_cp437", "nls_ascii", "evdev", "uinput", "softdog", "virtio_mmio",
-           "virtio_dma_buf", "drm", "drm_kms_helper", "drm_shmem_helper", "virtio-gpu"]
+# The kernel modules the guest loads, in this order and with these options; the guest's init
+# reads them from /modules/load.
+MODULES = [
+    ("armmmci", ""), ("fat", ""), ("vfat", ""), ("nls_cp437", ""), ("nls_ascii", ""),  # the SD card
+    ("evdev", ""), ("uinput", ""),  # the touch screen
+    ("virtio_mmio", ""), ("virtio_dma_buf", ""), ("drm", ""),
+    # The second framebuffer, /dev/fb1 of the virtual GPU, is one that pans: its virtual screen
+    # holds two pages (the framebuffer emulation allocates 200 % of the visible size).
+    ("drm_kms_helper", "drm_fbdev_overalloc=200"), ("drm_shmem_helper", ""), ("virtio-gpu", ""),
+    # A watchdog that is not fed only says so: the unit tests must not reboot the guest.
+    ("softdog", "soft_noboot=1"),
+]
 DEVICE_UNIT_TESTS = ["log_test", "process_test", "gps_test", "kernel_watchdog_test"]
 
 
@@ -309,8 +319,10 @@ def make_initramfs(args, work):
     for folder, _, names in os.walk(modules):
         for name in names:
             found[name] = os.path.join(folder, name)
-    for module in MODULES:
+    for module, _ in MODULES:
         shutil.copy(found[module + ".ko"], os.path.join(root, "modules", module + ".ko"))
+    with open(os.path.join(root, "modules", "load"), "w") as out:
+        out.write("".join(f"{module} {options}".rstrip() + "\n" for module, options in MODULES))
     for test in DEVICE_UNIT_TESTS:
         shutil.copy(os.path.join(args.device_build, "tests", test), os.path.join(root, "unit", test))
     # The goldens as the words of a 16-bit page, for pages read back in the guest.
@@ -517,6 +529,26 @@ def previews_while_the_pen_is_down(guest, args):
     return play.expect_exit(), one_page_log
 
 
+def previews_from_other_touch_drivers(guest, args):
+    """The preview game again, with the reports laid out as other drivers lay them out: the first
+    tap after the start on the point where the pen last was (only the button comes), then the
+    position before the button, then each axis in a report of its own."""
+    play = Play(guest, args)
+    play.tap(*centre3(1, 1))  # before the start: the driver's readings stay at the centre
+    play.start("3 3 3 0")
+    play.expect_picture("empty_3x3", timeout=60)
+    play.tap(*centre3(1, 1))  # X in the centre
+    guest.pen_action("style position-first")
+    play.tap(*centre3(0, 0))  # O top left
+    guest.pen_action("style axis-reports")
+    play.tap(*centre3(2, 0))  # X top right
+    play.press(*centre3(0, 2))  # O's preview bottom left, pen still down
+    play.expect_picture("midgame_3x3")
+    play.release(*centre3(0, 2))
+    guest.pen_action("style button-first")
+    return play.expect_exit(), one_page_log
+
+
 def two_pages_with_panning(guest, args):
     """The game on a framebuffer that grants two pages and pans: each golden must be on the page
     the driver shows. qemu's own picture of that GPU lags behind its pans, so the page is read
@@ -540,8 +572,8 @@ def two_page_log(lines):
     return not lines
 
 
-GAMES = [three_by_three_to_a_win_and_the_restart, previews_while_the_pen_is_down, gravity_on_the_character_device,
-         half_turn_from_the_card, two_pages_with_panning]
+GAMES = [three_by_three_to_a_win_and_the_restart, previews_while_the_pen_is_down, previews_from_other_touch_drivers,
+         gravity_on_the_character_device, half_turn_from_the_card, two_pages_with_panning]
 
 
 def probe_framebuffers(guest):
@@ -589,21 +621,31 @@ def check_debug_log(args, card, games):
 
 
 # Pen actions whose raw records the kernel's event driver delivers are kept as the touch tests'
-# fixtures (tests/input/recorded/): what a real kernel makes of taps and drags.
+# fixtures (tests/input/recorded/): what a real kernel makes of taps and drags. Each stream is
+# recorded from the open of the device; "before" is done while nobody has it open, "style" is how
+# the driver orders its records (guest_tool's ReportStyle). Beside the records, NAME.abs holds the
+# driver's readings when the recording opened the device, as the simulated device answers them.
 RECORDED_STREAMS = {
-    "tap_then_tap_in_the_same_column": [["down 100 50", "up"], ["down 100 200", "up"]],
-    "tap_twice_on_one_point": [["down 300 100", "up"], ["down 300 100", "up"]],
-    "drag": [["down 50 60"], ["move 80 60"], ["move 80 90"], ["move 120 130"], ["up"]],
+    "tap_then_tap_in_the_same_column": {"steps": [["down 100 50", "up"], ["down 100 200", "up"]]},
+    "tap_twice_on_one_point": {"steps": [["down 300 100", "up"], ["down 300 100", "up"]]},
+    "drag": {"steps": [["down 50 60"], ["move 80 60"], ["move 80 90"], ["move 120 130"], ["up"]]},
+    "position_before_the_button": {"style": "position-first",
+                                   "steps": [["down 100 50", "up"], ["down 300 200"], ["move 320 210"], ["up"]]},
+    "first_tap_on_the_last_reading": {"before": ["down 200 150", "up"], "steps": [["down 200 150", "up"]]},
+    "axis_reports": {"style": "axis-reports", "steps": [["down 100 50", "up"], ["down 300 200", "up"]]},
 }
 
 
 def record_streams(guest, folder):
     os.makedirs(folder, exist_ok=True)
-    for name, steps in RECORDED_STREAMS.items():
+    for name, stream in RECORDED_STREAMS.items():
+        guest.pen_action("style " + stream.get("style", "button-first"), *stream.get("before", []))
+        time.sleep(0.5)
         first = len(guest.console_lines())
         guest.command("record")
+        readings = guest.wait_for("readings", 10).split()
         guest.wait_for("recording", 10)
-        for step in steps:
+        for step in stream["steps"]:
             guest.pen_action(*step)
             time.sleep(0.2)
         guest.wait_for("done record", 30)
@@ -611,7 +653,10 @@ def record_streams(guest, folder):
                    if line.startswith("@@record ")]
         with open(os.path.join(folder, name + ".events"), "wb") as out:
             out.write(b"".join(records))
-        print(f"system: recorded {name}.events")
+        with open(os.path.join(folder, name + ".abs"), "w") as out:
+            out.write(f"ABS_X {readings[0]}\nABS_Y {readings[1]}\n")
+        print(f"system: recorded {name}.events, the readings at open {readings[0]} {readings[1]}")
+    guest.pen_action("style button-first")
 
 
 def play_all(args, work, card):
