@@ -14,7 +14,7 @@ const context = canvas.getContext('2d');
 const logView = document.getElementById('log');
 
 // What the tests and benchmarks read: frames shown, when the first came, how the game ended.
-const pageState = { frames: 0, firstFrameMs: null, status: null, error: null };
+const pageState = { frames: 0, firstFrameMs: null, lastFrameMs: null, status: null, error: null };
 window.inarowPage = pageState;
 
 function readOptions() {
@@ -101,7 +101,8 @@ function onFrame(game, picture, width, height) {
   }
   const bytes = new Uint8ClampedArray(game.HEAPU8.buffer, picture, width * height * 4);
   context.putImageData(new ImageData(bytes.slice(), width, height), 0, 0);
-  if (pageState.firstFrameMs === null) pageState.firstFrameMs = performance.now();
+  pageState.lastFrameMs = performance.now();
+  if (pageState.firstFrameMs === null) pageState.firstFrameMs = pageState.lastFrameMs;
   pageState.frames += 1;
   canvas.dataset.frames = String(pageState.frames);
   refreshLog(game);
@@ -165,7 +166,11 @@ function sendPen(action, event) {
 canvas.addEventListener('pointerdown', (event) => {
   if (event.button !== 0) return;
   event.preventDefault();
-  canvas.setPointerCapture(event.pointerId);
+  try {
+    canvas.setPointerCapture(event.pointerId); // the lift counts even off the canvas
+  } catch (error) {
+    // a pointer the browser no longer tracks: the pen still goes down
+  }
   sendPen(penDown, event);
 });
 canvas.addEventListener('pointermove', (event) => {

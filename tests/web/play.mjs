@@ -96,6 +96,13 @@ const tests = {
   async 'touch on a phone: 7 x 6 with gravity to a win'(browser, url) {
     const context = await browser.newContext(phone);
     const game = await GamePage.open(context, url, 'args=7,6,4,1');
+    // Touches on the game neither scroll nor zoom the page, and bring up no menu.
+    const touching = await game.page.evaluate(() => {
+      const canvas = document.getElementById('panel-canvas');
+      const menu = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
+      return { touchAction: getComputedStyle(canvas).touchAction, menuShown: canvas.dispatchEvent(menu) };
+    });
+    assert.deepEqual(touching, { touchAction: 'none', menuShown: false });
     await game.play(script('won_7x6'), { touch: true });
     await expectGolden(game, 'won_7x6');
     await context.close();
@@ -118,6 +125,29 @@ const tests = {
     const game = await GamePage.open(context, url, 'args=3,3,3,0&rot180=1', { rotate180: true });
     await game.play(script('halfturn_3x3'));
     await expectGolden(game, 'halfturn_3x3');
+    await context.close();
+    return game.errors;
+  },
+
+  async 'a burst ending in a press does not end the game: every pending sample is worked off first'(browser, url) {
+    const context = await browser.newContext(desktop);
+    const game = await GamePage.open(context, url, 'args=3,3,3,0');
+    const exit = await game.pagePoint(387, 243);
+    // Dispatched in one task of the page: the game, asleep meanwhile, finds all three pending.
+    const pen = (types) => game.page.evaluate(({ x, y, steps }) => {
+      const canvas = document.getElementById('panel-canvas');
+      for (const type of steps) {
+        canvas.dispatchEvent(new PointerEvent(type, {
+          clientX: x, clientY: y, pointerId: 1, isPrimary: true, button: 0,
+          buttons: type === 'pointerdown' ? 1 : 0, bubbles: true, cancelable: true,
+        }));
+      }
+    }, { ...exit, steps: types });
+    await pen(['pointerdown', 'pointerup', 'pointerdown']);
+    await game.page.waitForTimeout(1000);
+    assert.equal(await game.page.evaluate(() => document.body.dataset.state), 'running');
+    await pen(['pointerup']);
+    assert.equal(await game.waitForEnd(), 0);
     await context.close();
     return game.errors;
   },
