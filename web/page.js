@@ -134,6 +134,7 @@ function startGame(options) {
     inarowOptions: options,
     onFrame: (picture, width, height) => run.game && onFrame(run.game, picture, width, height),
     onExit: (status) => onExit(run.game, status),
+    onAbort: (what) => showEnd(`The game stopped: ${what}`),
     print: (text) => console.log(text),
     printErr: (text) => console.error(text),
   })

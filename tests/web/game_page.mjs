@@ -80,7 +80,7 @@ export class GamePage {
   constructor(page, view) {
     this.page = page;
     this.view = { width: 480, height: 272, rotate90: false, rotate180: false, ...view };
-    this.errors = [];
+    this.errors = []; // console errors, uncaught exceptions and requests off the site
     page.on('console', (message) => { if (message.type() === 'error') this.errors.push(message.text()); });
     page.on('pageerror', (error) => this.errors.push(String(error)));
     page.setDefaultTimeout(waitMs);
@@ -88,6 +88,11 @@ export class GamePage {
 
   static async open(context, siteUrl, query, view) {
     const game = new GamePage(await context.newPage(), view);
+    // The page needs nothing but the site's own files.
+    game.page.on('request', (request) => {
+      const url = request.url();
+      if (!url.startsWith(siteUrl) && !url.startsWith('data:')) game.errors.push(`a request off the site: ${url}`);
+    });
     await game.page.goto(`${siteUrl}?${query}`, { timeout: waitMs });
     await game.waitForFrames(1);
     return game;
