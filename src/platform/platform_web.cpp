@@ -55,20 +55,22 @@ struct WebDevices {
 
 // The node's mapping is the block itself, so that what the game draws is what the page shows.
 // A mapping past the block is refused with the error code given.
-EM_JS(void, makeFramebufferNode, (uint8_t * memory, uint32_t length, int refusal), {
+// clang-format off
+EM_JS(void, makeFramebufferNode, (uint8_t* memory, uint32_t length, int refusal), {
   var device = FS.makedev(64, 0);
   FS.registerDevice(device, {
-    mmap : function(stream, address, wanted, position) {
+    mmap: function(stream, address, wanted, position) {
       if (position < 0 || position + wanted > length) throw new FS.ErrnoError(refusal);
-      return {ptr : memory + position, allocated : false};
+      return {ptr: memory + position, allocated: false};
     }
-});
-FS.mkdev('/dev/fb', device);
+  });
+  FS.mkdev('/dev/fb', device);
 });
 
 EM_JS(void, showPicture, (const uint32_t* picture, int width, int height), {
   if (Module.onFrame) Module.onFrame(picture, width, height);
 });
+// clang-format on
 
 int clampToView(int v, int size) { return v < 0 ? 0 : (v >= size ? size - 1 : v); }
 

@@ -12,7 +12,7 @@ import { GamePage, desktop, launchChromium, readScript } from './game_page.mjs';
 
 const source = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const loads = 15;
-const taps = 20;
+const taps = 30;
 
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -44,7 +44,8 @@ async function loadTimes(browser, url) {
 }
 
 // From the pointer's press on the canvas to the frame that shows it (the mark's preview), on a
-// 7 x 6 board without gravity where seven are needed, so that no tap wins.
+// 7 x 6 board without gravity where seven are needed, so that no tap wins; each tap in a cell of
+// its own, 30 in all.
 async function tapTimes(browser, url) {
   const context = await browser.newContext(desktop);
   const game = await GamePage.open(context, url, 'args=7,6,7,0');
@@ -56,6 +57,8 @@ async function tapTimes(browser, url) {
     const at = await game.pagePoint(26 + 53 * (i % 7), 21 + 42 * Math.floor(i / 7));
     const frames = await game.frames();
     await game.page.mouse.move(at.x, at.y);
+    // Presses spread over the loop's turn, which would otherwise fall in step with the settling.
+    await game.page.waitForTimeout((i * 37) % 150);
     await game.page.mouse.down();
     await game.waitForFrames(frames + 1);
     times.push(await game.page.evaluate(() => window.inarowPage.lastFrameMs - window.pressedMs));
