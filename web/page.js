@@ -24,7 +24,9 @@ function readOptions() {
   const height = Number(panel[2]);
   const rot90 = query.get('rot90');
   return {
-    args: (query.get('args') || '').replace(/\s+/g, ''),
+    // Like scripts/run, 3 x 3 with three in a line when none are given; an empty list gives the
+    // program no arguments at all.
+    args: (query.has('args') ? query.get('args') : '3,3,3,0').replace(/\s+/g, ''),
     panel: `${width}x${height}`,
     width,
     height,

@@ -54,6 +54,8 @@ const tests = {
     await expectGolden(game, 'empty_3x3');
     const wide = await expectCrispFit(game);
     await game.page.setViewportSize({ width: 700, height: 500 });
+    // The page hears of the new size in a resize event of its own.
+    await game.page.waitForFunction(() => document.getElementById('panel-canvas').getBoundingClientRect().right <= 700);
     const narrow = await expectCrispFit(game);
     assert.ok(narrow < wide, `a smaller window keeps ${narrow} steps of ${wide}`);
     await game.play(script('midgame_3x3'));
@@ -154,10 +156,17 @@ const tests = {
 
   async 'a wrong argument count: the log panel shows the line, the 3 x 3 game starts'(browser, url) {
     const context = await browser.newContext(desktop);
-    const game = await GamePage.open(context, url, 'args=7,6');
+    for (const [query, count] of [['args=7,6', 3], ['args=', 1]]) {
+      const game = await GamePage.open(context, url, query);
+      await expectGolden(game, 'empty_3x3');
+      await game.page.waitForFunction(() => document.getElementById('log').textContent !== '');
+      assert.equal(await game.logText(), `### Wrong parameters: Rows Cols NeededToWin Gravity, got ${count}\n`);
+      assert.deepEqual(game.errors, []);
+    }
+    // Without any, the page plays 3 x 3, three in a line, as scripts/run does.
+    const game = await GamePage.open(context, url, '');
     await expectGolden(game, 'empty_3x3');
-    await game.page.waitForFunction(() => document.getElementById('log').textContent !== '');
-    assert.equal(await game.logText(), '### Wrong parameters: Rows Cols NeededToWin Gravity, got 3\n');
+    assert.equal(await game.logText(), '');
     await context.close();
     return game.errors;
   },
