@@ -1,7 +1,7 @@
 # Helpers shared by every CMakeLists of the project.
 
 # Every module library links this interface target. It resolves, for each executable, to the
-# platform backend named by that executable's INAROW_BACKEND property ("sim" or "device"), so
+# platform backend named by that executable's INAROW_BACKEND property ("sim", "device" or "web"), so
 # the modules are compiled once and the backend is chosen at link time.
 add_library(inarow_platform INTERFACE)
 target_include_directories(inarow_platform INTERFACE ${PROJECT_SOURCE_DIR}/src)
@@ -15,7 +15,7 @@ function(inarow_module name)
   target_link_libraries(${name} PUBLIC inarow_platform ${ARG_DEPS})
 endfunction()
 
-# inarow_executable(NAME BACKEND sim|device SOURCES... LIBS...)
+# inarow_executable(NAME BACKEND sim|device|web SOURCES... LIBS...)
 function(inarow_executable name)
   cmake_parse_arguments(ARG "" "BACKEND" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})

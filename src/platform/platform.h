@@ -1,7 +1,9 @@
 // The platform boundary: every path the program opens is one of the system's fixed paths
 // ("/dev/fb", "/mnt/sdcard/Tarnok/Debug.log", ...). The backend linked into the executable
 // decides what such a path really opens: the device backend opens it as it is, the sim backend
-// opens the same path below a simulation root and answers the framebuffer and PWM requests.
+// opens the same path below a simulation root and answers the framebuffer and PWM requests, and
+// the web backend opens it in the browser's in-memory file system with its own framebuffer and
+// touch screen (platform_web.cpp).
 #pragma once
 
 #include <cstddef>

@@ -40,29 +40,6 @@ off_t fileLength(int fd) {
   return fstat(fd, &status) == 0 ? status.st_size : 0;
 }
 
-// The driver's memory is the pixel file, unless the info file tells another length.
-void fillFixInfo(const SimFbInfo& info, fb_fix_screeninfo& fix) {
-  std::memset(&fix, 0, sizeof fix);
-  std::snprintf(fix.id, sizeof fix.id, "inarow-sim");
-  const off_t length = fileLength(simFramebuffer);
-  fix.smem_len = info.smemLen != 0 ? info.smemLen : length > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(length);
-  fix.type = FB_TYPE_PACKED_PIXELS;
-  fix.visual = FB_VISUAL_TRUECOLOR;
-  fix.ypanstep = 1;
-  fix.line_length = info.lineLength;
-}
-
-void fillVarInfo(const SimFbInfo& info, fb_var_screeninfo& var) {
-  std::memset(&var, 0, sizeof var);
-  var.xres = info.xres;
-  var.yres = info.yres;
-  var.xres_virtual = info.xresVirtual;
-  var.yres_virtual = info.yresVirtual;
-  var.xoffset = info.xoffset;
-  var.yoffset = info.yoffset;
-  var.bits_per_pixel = info.bitsPerPixel;
-}
-
 // A taller virtual screen is granted by growing the pixel file, as a driver with enough video
 // memory would.
 int putVarInfo(SimFbInfo& info, const char* path, const fb_var_screeninfo& var) {
@@ -75,11 +52,7 @@ int putVarInfo(SimFbInfo& info, const char* path, const fb_var_screeninfo& var) 
 }
 
 int panDisplay(SimFbInfo& info, const char* path, const fb_var_screeninfo& var) {
-  if (info.failPan || var.yoffset + info.yres > info.yresVirtual || var.xoffset + info.xres > info.xresVirtual)
-    return failWith(EINVAL);
-  info.xoffset = var.xoffset;
-  info.yoffset = var.yoffset;
-  info.panCount += 1;
+  if (info.failPan || !panSimFb(info, var)) return failWith(EINVAL);
   return writeSimFbInfo(path, info) ? 0 : failWith(EIO);
 }
 
@@ -90,7 +63,7 @@ int framebufferIoctl(unsigned long request, void* arg) {
   switch (request) {
     case FBIOGET_FSCREENINFO:
       if (info.failFix) return failWith(EIO);
-      fillFixInfo(info, *static_cast<fb_fix_screeninfo*>(arg));
+      fillFixInfo(info, "inarow-sim", fileLength(simFramebuffer), *static_cast<fb_fix_screeninfo*>(arg));
       return 0;
     case FBIOGET_VSCREENINFO:
       if (info.failVar) return failWith(EIO);

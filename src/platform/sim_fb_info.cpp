@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <linux/fb.h>
 #include <unistd.h>
 
 namespace {
@@ -65,5 +66,36 @@ bool writeSimFbInfo(const char* path, const SimFbInfo& info) {
     unlink(temporary);
     return false;
   }
+  return true;
+}
+
+void fillFixInfo(const SimFbInfo& info, const char* id, uint64_t memoryLength, fb_fix_screeninfo& fix) {
+  std::memset(&fix, 0, sizeof fix);
+  std::snprintf(fix.id, sizeof fix.id, "%s", id);
+  fix.smem_len = info.smemLen != 0            ? info.smemLen
+                 : memoryLength > UINT32_MAX ? UINT32_MAX
+                                             : static_cast<uint32_t>(memoryLength);
+  fix.type = FB_TYPE_PACKED_PIXELS;
+  fix.visual = FB_VISUAL_TRUECOLOR;
+  fix.ypanstep = 1;
+  fix.line_length = info.lineLength;
+}
+
+void fillVarInfo(const SimFbInfo& info, fb_var_screeninfo& var) {
+  std::memset(&var, 0, sizeof var);
+  var.xres = info.xres;
+  var.yres = info.yres;
+  var.xres_virtual = info.xresVirtual;
+  var.yres_virtual = info.yresVirtual;
+  var.xoffset = info.xoffset;
+  var.yoffset = info.yoffset;
+  var.bits_per_pixel = info.bitsPerPixel;
+}
+
+bool panSimFb(SimFbInfo& info, const fb_var_screeninfo& var) {
+  if (var.yoffset + info.yres > info.yresVirtual || var.xoffset + info.xres > info.xresVirtual) return false;
+  info.xoffset = var.xoffset;
+  info.yoffset = var.yoffset;
+  info.panCount += 1;
   return true;
 }

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+struct fb_fix_screeninfo;
+struct fb_var_screeninfo;
+
 struct SimFbInfo {
   uint32_t xres = 480;  // visible size in pixels
   uint32_t yres = 272;
@@ -28,3 +31,11 @@ bool simFbInfoPath(char* out, unsigned long outSize);
 bool readSimFbInfo(const char* path, SimFbInfo& info);
 // Replaces the file in one rename, so a reader never sees half of it.
 bool writeSimFbInfo(const char* path, const SimFbInfo& info);
+
+// The screen queries answered from info as a driver answers them; id names the driver.
+// The driver's memory is memoryLength bytes, unless the info tells another length.
+void fillFixInfo(const SimFbInfo& info, const char* id, uint64_t memoryLength, fb_fix_screeninfo& fix);
+void fillVarInfo(const SimFbInfo& info, fb_var_screeninfo& var);
+// Brings the page at var's offsets on show and counts the pan; false, with nothing changed, when
+// that page would reach past the virtual screen.
+bool panSimFb(SimFbInfo& info, const fb_var_screeninfo& var);

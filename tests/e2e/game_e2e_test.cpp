@@ -25,6 +25,12 @@ std::string tap(int x, int y) { return "tap" + at(x, y) + "frame\n"; }
 std::string tapCell(int column, int row) { return tap(centreX3(column), centreY3(row)); }
 const std::string tapExit = "tap" + at(exitX, exitY) + "exit\n";
 
+// A script of tests/e2e/scripts, named after the golden picture it ends on; the browser tests
+// play the same files.
+std::string sharedScript(const std::string& name) {
+  return readFileBytes(sourceDir() + "/tests/e2e/scripts/" + name + ".txt");
+}
+
 // One run of the game through the simulator in a kept root of its own.
 class GameTest : public ::testing::Test {
  protected:
@@ -123,19 +129,13 @@ TEST_F(GameTest, MissingTouchScreenEndsWithZero) {
 }
 
 TEST_F(GameTest, ThreeByThreeMidGame) {
-  // X in the centre, O top left, X top right, O's preview bottom left with the pen still down.
-  const SimOutcome outcome = play({"3", "3", "3", "0"}, tapCell(1, 1) + tapCell(0, 0) + tapCell(2, 0) + "press" +
-                                                            at(centreX3(0), centreY3(2)) + "frame\n");
+  const SimOutcome outcome = play({"3", "3", "3", "0"}, sharedScript("midgame_3x3"));
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_TRUE(matchesGolden(last(), "midgame_3x3"));
 }
 
 TEST_F(GameTest, DiagonalWinDimsTheBoardThenRestartsWithO) {
-  const std::string won = tapCell(0, 0) + tapCell(1, 0) + tapCell(1, 1) + tapCell(2, 0) + tapCell(2, 2);
-  // Pressing changes nothing while the game is over; the release starts a new game, O to move.
-  const std::string restart =
-      "press" + at(centreX3(0), centreY3(2)) + "wait 400\nrelease" + at(centreX3(0), centreY3(2)) + "frame\n";
-  const SimOutcome outcome = play({"3", "3", "3", "0"}, won + restart);
+  const SimOutcome outcome = play({"3", "3", "3", "0"}, sharedScript("won_3x3") + sharedScript("restarted_3x3"));
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   int count = 0;
   EXPECT_TRUE(matchesGolden(last(&count), "restarted_3x3"));
@@ -164,13 +164,7 @@ TEST_F(GameTest, OWinsAndXsMarksShrink) {
 }
 
 TEST_F(GameTest, GravityGameWonOnSevenBySix) {
-  // Columns are 53 virtual pixels wide; anywhere in a column's span drops the mark.
-  auto column = [](int c) { return 26 + 53 * c; };
-  std::string script;
-  for (int turn = 0; turn < 3; ++turn)
-    script += tap(column(turn), 10) + tap(column(turn), 250);  // X along the bottom row, O on top
-  script += tap(column(3), 120);                               // X completes four in the bottom row
-  const SimOutcome outcome = play({"7", "6", "4", "1"}, script);
+  const SimOutcome outcome = play({"7", "6", "4", "1"}, sharedScript("won_7x6"));
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(log(), "");
   EXPECT_TRUE(matchesGolden(last(), "won_7x6"));
@@ -276,7 +270,7 @@ TEST_F(GameTest, VirtualScreenWithNoRoomForCellsEndsTheGame) {
 TEST_F(GameTest, PortraitPanelWithTheQuarterTurn) {
   // The far cell is reachable through the event driver's calibration.
   const SimOutcome outcome =
-      play({"3", "3", "3", "0"}, tapCell(0, 0) + tapCell(2, 2) + tapExit, {"--panel", "240x320", "--driver", "event"});
+      play({"3", "3", "3", "0"}, sharedScript("portrait_3x3"), {"--panel", "240x320", "--driver", "event"});
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   SimView portrait;
   portrait.panelWidth = 240;
@@ -286,7 +280,7 @@ TEST_F(GameTest, PortraitPanelWithTheQuarterTurn) {
 }
 
 TEST_F(GameTest, HalfTurnStillHitsTheExitPicture) {
-  const SimOutcome outcome = play({"3", "3", "3", "0"}, tapCell(0, 0) + tapExit, {"--rot180", "1"});
+  const SimOutcome outcome = play({"3", "3", "3", "0"}, sharedScript("halfturn_3x3"), {"--rot180", "1"});
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   SimView halfTurn;
   halfTurn.rotate180 = true;
