@@ -53,6 +53,10 @@ bool depthValue(const std::string& text, int& bits) {
 // Applies one option that takes a value; false with error set when the value is wrong.
 bool applyValue(const std::string& name, const std::string& value, SimOptions& options, std::string& error) {
   bool good = true;
+  if (name == "--root" && value.size() > 1 && value[0] == '-') {
+    error = "--root takes a folder, not \"" + value + "\" (a folder of that name is ./" + value + ")";
+    return false;
+  }
   if (name == "--root")
     options.root = value;
   else if (name == "--assets")
@@ -141,6 +145,10 @@ SimCommand parseSimOptions(int argc, char** argv, SimOptions& options, std::stri
     }
     if (!applyValue(argument, value, options, error)) return SimCommand::Refuse;
   }
+  if (options.reset && options.root.empty()) {
+    error = "--reset seeds a kept root again: name it with --root (a temporary root is always fresh)";
+    return SimCommand::Refuse;
+  }
   return SimCommand::Run;
 }
 
@@ -192,9 +200,12 @@ gravity (above 0 is on), for example "7 6 4 1". With none the game plays 3 x 3, 
 The simulator warns about arguments that the game will refuse or that leave a game nobody wins.
 
 Root and files:
-  --root DIR        simulation root to use and keep (made if missing); its data folder gets
-                    only the files it lacks, so edits there stay; by default a temporary root,
-                    removed at the end
+  --root DIR        simulation root to use and keep (made if missing, in an existing folder);
+                    its data folder and calibration file get only the files they lack, so
+                    edits there stay; by default a temporary root, removed at the end. The
+                    simulator writes nothing outside it: a root with a device node, or with a
+                    link where it or the game writes, is refused, and so is "/"; a root in
+                    use by another simulator is refused too
   --reset           with --root: copy every default file (and the theme's) again, over edits
   --assets DIR      default pictures and settings (x.bmp, o.bmp, exit.bmp, environment.txt,
                     properties.txt); by default the project's assets/
@@ -224,8 +235,9 @@ Window:
 
 Headless mode and pictures of a run:
   --headless        no window: play the script, write frames, end
-  --script FILE     pen actions to play, one a line ("-" reads standard input); in the window
-                    mode they are played in the window before the mouse takes over
+  --script FILE     pen actions to play, one a line ("-" reads standard input); a regular file
+                    or a FIFO of at most 16 MiB; in the window mode they are played in the
+                    window before the mouse takes over
   --frames DIR      writes frame-0001.png, frame-0002.png, ... on every page flip (the panel as a
                     person sees it, at --scale or 1); earlier frame-NNNN.png files there go
   --gif FILE        writes an animated GIF of the flipped pages, each shown as long as it was
@@ -247,8 +259,9 @@ checked before anything is made. The headless mode ends with the game's exit sta
 "exit"; otherwise it stops the game after the script and ends with 0. A game that ends before
 the script does is reported with the line it got to.
 
-Exit status: the game's, or 0 as above; 2 for a bad command line, a missing game or folder, or a
-bad script line; 3 for --window without a display; 1 when the game does not start, a script
-wait runs out or an animation or recording cannot be written.
+Exit status: the game's, or 0 as above; 2 for a bad command line, a missing game or folder, a
+refused root or a bad script line; 3 for --window without a display; 1 when the game does not
+start or ends before it shows a frame or before its script was played to the end, a script
+wait runs out, the root is in use, or an animation or recording cannot be written.
 )";
 }

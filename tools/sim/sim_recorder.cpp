@@ -1,11 +1,14 @@
 #include "sim_recorder.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 bool PenRecorder::open(const std::string& path, const std::string& commandLine, std::string& error) {
+  errno = 0;
   out_.open(path, std::ios::trunc);
   if (!out_) {
-    error = "cannot write the recording " + path;
+    error = "cannot write the recording " + path + ": " + std::strerror(errno != 0 ? errno : EIO);
     return false;
   }
   path_ = path;
