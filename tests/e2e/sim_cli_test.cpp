@@ -67,13 +67,29 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{{"--frames"}, "", "--frames needs a value"},
                       BadInput{{"--bogus"}, "", "unknown option --bogus"},
                       BadInput{{"--record", "ROOT.txt"}, "", "--record keeps what the mouse does in the window"},
-                      BadInput{{"--script", "/nonexistent/script"}, "", "cannot read the script /nonexistent/script"}));
+                      BadInput{{"--script", "/nonexistent/script"}, "", "cannot read the script /nonexistent/script"},
+                      BadInput{{"--root", "/"}, "", "--root /: the machine's own root / cannot be a simulation root"},
+                      BadInput{{"--root", "/nonexistent/dir/root"},
+                               "",
+                               "--root /nonexistent/dir/root: the folder /nonexistent/dir it goes in does not exist"},
+                      BadInput{{"--root", "--quiet"}, "", "--root takes a folder, not \"--quiet\""}));
+
+TEST(SimRefusesReset, WithoutAKeptRoot) {
+  const SimOutcome outcome = runSim({"--headless", "--reset"});
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_NE(outcome.err.find("inarow-sim: --reset seeds a kept root again: name it with --root"), std::string::npos)
+      << outcome.err;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     ScriptLines, SimRefuses,
     ::testing::Values(
         BadInput{{}, "tap 10\n", "script on standard input: line 1: expected \"tap X Y\""},
         BadInput{{}, "# a comment\n\n  jump 1 2\n", "script on standard input: line 3: unknown action \"jump\""},
+        // Bytes a terminal would obey (clear the screen, set the title) are shown escaped.
+        BadInput{{},
+                 "\x1b]0;title\x07\x1b[2Jjump\xc2\x9b 1 2\n",
+                 "script on standard input: line 1: unknown action \"\\x1b]0;title\\x07\\x1b[2Jjump\\xc2\\x9b\""},
         BadInput{{}, "press 1x 2\n", "script on standard input: line 1: \"1x\" is not a whole number"},
         BadInput{{}, "tap 10 20\nrelease 5\n", "script on standard input: line 2: expected \"release [X Y]\""},
         BadInput{{}, "wait -5\n", "script on standard input: line 1: wait takes 0 to 600000 milliseconds"},

@@ -122,8 +122,8 @@ bool makePlan(const SimOptions& options, Plan& plan, std::string& error) {
                         settledFile(dataFolder, plan.seeds, plan.replaceFiles, "properties.txt"), environment, user,
                         error))
     return false;
-  plan.view = readSimView(environment, user, options.panel.width, options.panel.height, options.rotate90,
-                          options.rotate180);
+  plan.view =
+      readSimView(environment, user, options.panel.width, options.panel.height, options.rotate90, options.rotate180);
   const SimView& view = plan.view;
   if (checkScriptPoints(plan.script, view.virtualWidth, view.virtualHeight, view.width(), view.height(), error))
     return true;

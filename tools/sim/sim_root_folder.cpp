@@ -25,9 +25,9 @@ const char* const defaultFiles[] = {"x.bmp", "o.bmp", "exit.bmp", "environment.t
 
 // Below the root: the folders the simulator makes and the files that it or the game writes.
 const char* const deviceFolders[] = {"dev/input", "mnt/sdcard/Tarnok", "mnt/flash/sysfile", "var/run"};
-const char* const writtenFiles[] = {"dev/fb",           "dev/fb.info",       "dev/fb.info.new",
-                                    "dev/ts",           "dev/input/event0",  "mnt/flash/sysfile/cal",
-                                    "dev/watchdog",     "dev/pwm",           "var/run/gpsfeed"};
+const char* const writtenFiles[] = {"dev/fb",       "dev/fb.info",      "dev/fb.info.new",
+                                    "dev/ts",       "dev/input/event0", "mnt/flash/sysfile/cal",
+                                    "dev/watchdog", "dev/pwm",          "var/run/gpsfeed"};
 const char* const writtenDataFiles[] = {"Debug.log", "environment.txt", "properties.txt", "environment.txt.new",
                                         "properties.txt.new"};
 const char dataFolderBelowRoot[] = "mnt/sdcard/Tarnok/";
@@ -125,7 +125,8 @@ bool refuseLinks(const std::string& root, const std::vector<SeedFile>& seeds, st
     struct stat entry;
     if (lstat(path.c_str(), &entry) != 0) continue;
     if (S_ISLNK(entry.st_mode))
-      error = "the root holds a link at " + path + ", where the simulator or the game writes: it follows no link "
+      error = "the root holds a link at " + path +
+              ", where the simulator or the game writes: it follows no link "
               "out of its root (remove the link)";
     else if (S_ISREG(entry.st_mode) && entry.st_nlink > 1)
       error = "the root's file " + path + " has other names (a hard link): writing it would change them too";
@@ -182,7 +183,8 @@ bool writeAll(int file, const std::string& bytes) {
 }
 
 std::string reasonOf(int failure) {
-  if (failure == ELOOP || failure == ENOTDIR) return "a link or not a folder on the way (the simulator follows no link)";
+  if (failure == ELOOP || failure == ENOTDIR)
+    return "a link or not a folder on the way (the simulator follows no link)";
   return std::strerror(failure);
 }
 
@@ -348,20 +350,23 @@ bool setUserProperty(const SimRootFolder& root, const std::string& key, int valu
   parsePropertyText(bytes, table);
   const auto found = table.find(key);
   if (found != table.end() && found->second == std::to_string(value)) return true;
-  const std::string line = (!bytes.empty() && bytes.back() != '\n' ? "\n" : "") + key + ": " + std::to_string(value) + "\n";
+  const std::string line =
+      (!bytes.empty() && bytes.back() != '\n' ? "\n" : "") + key + ": " + std::to_string(value) + "\n";
   return root.appendFile(dataFolderBelowRoot + std::string("properties.txt"), line, error);
 }
 
-bool readGameSettings(const std::string& environmentFile, const std::string& propertiesFile,
-                      PropertyTable& environment, PropertyTable& user, std::string& error) {
+bool readGameSettings(const std::string& environmentFile, const std::string& propertiesFile, PropertyTable& environment,
+                      PropertyTable& user, std::string& error) {
   // The game's reader takes its files from the data folder of a root: a private root of links
   // to the two files gives it them as the game will find them.
   const std::string staging = makeTemporaryFolder("inarow-sim-settings", error);
   if (staging.empty()) return false;
   const std::string data = SimRootFolder::dataFolderOf(staging);
   bool linked = makeFolders(data);
-  if (linked && !environmentFile.empty()) linked = symlink(environmentFile.c_str(), (data + "environment.txt").c_str()) == 0;
-  if (linked && !propertiesFile.empty()) linked = symlink(propertiesFile.c_str(), (data + "properties.txt").c_str()) == 0;
+  if (linked && !environmentFile.empty())
+    linked = symlink(environmentFile.c_str(), (data + "environment.txt").c_str()) == 0;
+  if (linked && !propertiesFile.empty())
+    linked = symlink(propertiesFile.c_str(), (data + "properties.txt").c_str()) == 0;
   if (linked) {
     const char* before = std::getenv("INAROW_ROOT");
     const std::string kept = before ? before : "";

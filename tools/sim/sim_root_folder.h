@@ -81,8 +81,8 @@ bool setUserProperty(const SimRootFolder& root, const std::string& key, int valu
 // The two settings files (either may be empty or missing) read by the game's own code, with its
 // rules for what it leaves out (a file too large, not a regular file); false with error set when
 // the folder to read them from cannot be made.
-bool readGameSettings(const std::string& environmentFile, const std::string& propertiesFile,
-                      PropertyTable& environment, PropertyTable& user, std::string& error);
+bool readGameSettings(const std::string& environmentFile, const std::string& propertiesFile, PropertyTable& environment,
+                      PropertyTable& user, std::string& error);
 
 // The rotation switches and the virtual screen size from the two settings tables, with the
 // game's defaults for what they leave out; a rotation switch of 0 or 1 overrides the file's.
