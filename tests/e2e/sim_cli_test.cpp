@@ -146,10 +146,11 @@ INSTANTIATE_TEST_SUITE_P(
 // Without a display, --window gives up and the default falls back to the headless mode.
 TEST(SimDisplay, MissingDisplay) {
   TempFolder folder;
-  const std::vector<std::string> noDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+  const std::vector<std::string> noDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"};
   const SimOutcome insisted = runSim({"--window", "--root", folder.file("root")}, "", noDisplay);
   EXPECT_EQ(insisted.status, 3);
   EXPECT_NE(insisted.err.find("inarow-sim: no display can be opened"), std::string::npos) << insisted.err;
+  EXPECT_EQ(insisted.err.find("XDG_RUNTIME_DIR"), std::string::npos) << insisted.err;
 
   const SimOutcome fellBack = runSim({"--frames", folder.file("frames")}, "", noDisplay);
   EXPECT_EQ(fellBack.status, 0) << fellBack.err;

@@ -17,6 +17,9 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <dirent.h>
+#include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -28,6 +31,17 @@ extern char** environ;
 namespace {
 
 void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// The name of the one entry of folder; empty when there is none or more than one.
+std::string onlyEntry(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* listing = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(listing))
+      if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+    closedir(listing);
+  }
+  return names.size() == 1 ? names[0] : "";
+}
 
 bool onPath(const std::string& program) {
   const char* path = std::getenv("PATH");
@@ -91,11 +105,14 @@ class SimWindowTest : public ::testing::Test {
     ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
   }
 
-  void startSim(std::vector<std::string> arguments) {
+  // With keptRoot false the simulator makes a temporary root in the test's tmp folder.
+  void startSim(std::vector<std::string> arguments, bool keptRoot = true) {
     SimSetup setup;
-    setup.arguments = {"--root", root()};
+    if (keptRoot) setup.arguments = {"--root", root()};
     setup.arguments.insert(setup.arguments.end(), arguments.begin(), arguments.end());
-    setup.environment = {"DISPLAY=" + display_->name(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    mkdir(folder_.file("tmp").c_str(), 0755);
+    setup.environment = {"DISPLAY=" + display_->name(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
+                         "TMPDIR=" + folder_.file("tmp")};
     setup.folder = folder_.path();
     sim_ = std::make_unique<SimProcess>(setup);
     for (int waited = 0; window_.empty() && waited < 15000; waited += 100) {
@@ -104,11 +121,12 @@ class SimWindowTest : public ::testing::Test {
       if (window_.empty()) pause(100);
     }
     ASSERT_FALSE(window_.empty()) << "no window; the simulator said: " << sim_->err();
+    if (!keptRoot) root_ = folder_.file("tmp/" + onlyEntry(folder_.file("tmp")));
     ASSERT_TRUE(waitForSimPan(root(), 0, 10000)) << "no first frame";
     pans_ = simPanCount(root());
   }
 
-  std::string root() const { return folder_.file("root"); }
+  std::string root() const { return root_.empty() ? folder_.file("root") : root_; }
 
   std::string xdotool(const std::string& arguments) const {
     // Bounded: --sync waits for the X server's answer, which a broken server never gives.
@@ -183,6 +201,7 @@ class SimWindowTest : public ::testing::Test {
   std::unique_ptr<VirtualDisplay> display_;
   std::unique_ptr<SimProcess> sim_;
   std::string window_;
+  std::string root_;  // a temporary root; the kept one when empty
   uint32_t pans_ = 0;
   int scale_ = 1;
   int left_ = 0;
@@ -322,10 +341,24 @@ TEST_F(SimWindowTest, RecordedSessionReplaysToTheSameFrames) {
         << script;
 }
 
-pid_t childOf(pid_t parent) {
-  const std::string children =
-      readFileBytes("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
-  return static_cast<pid_t>(std::atoi(children.c_str()));
+// The game the simulator started (among its children is the watch that cleans up after it).
+pid_t gameOf(pid_t simulator) {
+  std::istringstream children(
+      readFileBytes("/proc/" + std::to_string(simulator) + "/task/" + std::to_string(simulator) + "/children"));
+  for (long child; children >> child;) {
+    char target[4096];
+    const std::string exe = "/proc/" + std::to_string(child) + "/exe";
+    const ssize_t length = readlink(exe.c_str(), target, sizeof target - 1);
+    if (length > 0 && std::string(target, static_cast<size_t>(length)) == INAROW_GAME_EXECUTABLE)
+      return static_cast<pid_t>(child);
+  }
+  return 0;
+}
+
+bool processRuns(pid_t pid) {
+  const std::string stat = readFileBytes("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
 
 // What a window manager sends when the person closes the window.
@@ -349,7 +382,7 @@ class SimWindowClose : public SimWindowTest, public ::testing::WithParamInterfac
 TEST_P(SimWindowClose, StopsTheGameAndEndsWithZero) {
   startSim({"7", "6", "4", "1"});
   EXPECT_NE(sim_->out().find("Esc, Q or Ctrl+Q closes the window"), std::string::npos) << sim_->out();
-  const pid_t game = childOf(sim_->pid());
+  const pid_t game = gameOf(sim_->pid());
   ASSERT_GT(game, 0);
   if (std::string(GetParam()) == "button")
     askToClose(display_->name(), window_);
@@ -361,5 +394,42 @@ TEST_P(SimWindowClose, StopsTheGameAndEndsWithZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, SimWindowClose, ::testing::Values("button", "Escape", "q", "ctrl+q"));
+
+// A lost display ends the simulator from inside the X library; the game and the temporary root
+// go all the same, and the end is no success.
+TEST_F(SimWindowTest, LostDisplayLeavesNoGameAndNoTemporaryRoot) {
+  startSim({"3", "3", "3", "0"}, false);
+  const pid_t game = gameOf(sim_->pid());
+  ASSERT_GT(game, 0);
+  ASSERT_FALSE(onlyEntry(folder_.file("tmp")).empty());
+  Display* connection = XOpenDisplay(display_->name().c_str());
+  ASSERT_NE(connection, nullptr);
+  XKillClient(connection, std::stoul(window_));
+  XCloseDisplay(connection);
+  const int status = sim_->wait(10000);
+  EXPECT_NE(status, 0);
+  EXPECT_NE(status, -1000) << "the simulator still runs";
+  for (int waited = 0; waited < 5000 && (processRuns(game) || !onlyEntry(folder_.file("tmp")).empty()); waited += 50)
+    pause(50);
+  EXPECT_FALSE(processRuns(game)) << "the game still runs";
+  EXPECT_EQ(onlyEntry(folder_.file("tmp")), "") << "the temporary root is still there";
+}
+
+// However small the window is made, it keeps the whole panel at scale 1, exit picture included.
+TEST_F(SimWindowTest, WindowKeepsItsMinimumSize) {
+  startSim({"--scale", "2", "3", "3", "3", "0"});
+  xdotool("windowsize --sync " + window_ + " 300 200");
+  int width = 0;
+  int height = 0;
+  for (int waited = 0; waited < 3000 && (width < 480 || height < 272); waited += 50) {
+    pause(50);
+    width = windowSize("WIDTH");
+    height = windowSize("HEIGHT");
+  }
+  EXPECT_GE(width, 480);
+  EXPECT_GE(height, 272);
+  click(exitX, exitY);
+  EXPECT_EQ(sim_->wait(10000), 0) << sim_->err();
+}
 
 }  // namespace

@@ -74,6 +74,15 @@ bool SimWindow::open(const SimView& view, int scale, const std::string& boardArg
   view_ = view;
   // The simulator handles Ctrl-C itself, stopping the game before it ends.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Without a display named, SDL's drivers would only complain (Wayland's about XDG_RUNTIME_DIR).
+  const bool driverAsked = SDL_getenv("SDL_VIDEODRIVER") != nullptr;
+  const bool hasX = SDL_getenv("DISPLAY") && *SDL_getenv("DISPLAY");
+  const bool hasWayland = SDL_getenv("WAYLAND_DISPLAY") && *SDL_getenv("WAYLAND_DISPLAY");
+  if (!driverAsked && !hasX && !hasWayland) {
+    error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return false;
+  }
+  if (!driverAsked && !hasWayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   // The window's surface in plain memory: with the accelerated one SDL destroys the window it
   // just made and opens another for OpenGL, which flashes and leaves a stale window id behind.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -108,6 +117,12 @@ void SimWindow::show(const SimPage& page) {
 }
 
 void SimWindow::fitTo(int width, int height) {
+  // Window managers may ignore the minimum size; the whole panel at scale 1 always shows.
+  if (width < view_.width() || height < view_.height()) {
+    width = std::max(width, view_.width());
+    height = std::max(height, view_.height());
+    SDL_SetWindowSize(window_, width, height);
+  }
   const int scale = fittingScale(view_, width, height);
   left_ = std::max(0, (width - view_.width() * scale) / 2);
   top_ = std::max(0, (height - view_.height() * scale) / 2);
