@@ -158,4 +158,29 @@ TEST(SimDisplay, MissingDisplay) {
   EXPECT_TRUE(fileExists(folder.file("frames/frame-0001.png")));
 }
 
+// scripts/run checks its numbers before it installs or builds anything.
+TEST(RunScript, HelpAndWrongNumbersPlayNothing) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string said;
+  };
+  for (const Case& c : {Case{{"--help"}, 0, "Usage: scripts/run [ACROSS DOWN TO_WIN GRAVITY]"},
+                        Case{{"7", "6"}, 2, "run: the game takes four numbers or none, not 2"},
+                        Case{{"7", "6", "four", "1"}, 2, "run: \"four\" is not a whole number"}}) {
+    TempFolder folder;
+    ChildSpec spec;
+    spec.program = sourceDir() + "/scripts/run";
+    spec.arguments = c.arguments;
+    spec.output = folder.file("out");
+    spec.errors = folder.file("out");
+    ChildProcess run;
+    std::string error;
+    ASSERT_TRUE(run.start(spec, error)) << error;
+    ASSERT_TRUE(run.awaitEnd(10000));
+    EXPECT_EQ(run.status(), c.status) << c.arguments[0];
+    EXPECT_NE(readFileBytes(folder.file("out")).find(c.said), std::string::npos) << readFileBytes(folder.file("out"));
+  }
+}
+
 }  // namespace
