@@ -12,12 +12,39 @@ TEST(SimHelp, ExplainsEveryOptionAndScriptAction) {
   const SimOutcome help = runSim({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
-  for (const char* word :
-       {"--root",         "--assets",     "--theme",         "--game",   "--panel",     "--depth",  "--driver",
-        "--rot90",        "--rot180",     "--scale",         "--window", "--headless",  "--script", "--frames",
-        "press X Y",      "move X Y",     "release [X Y]",   "tap X Y",  "wait MS",     "frame",    "exit",
-        "coords virtual", "coords panel", "P_ROT90",         "F12",      "Exit status", "--quiet",  "--reset",
-        "--record",       "--gif",        "Esc, Q or Ctrl+Q"})
+  for (const char* word : {"--root",
+                           "--assets",
+                           "--theme",
+                           "--game",
+                           "--panel",
+                           "--depth",
+                           "--driver",
+                           "--rot90",
+                           "--rot180",
+                           "--scale",
+                           "--window",
+                           "--headless",
+                           "--script",
+                           "--frames",
+                           "press X Y",
+                           "move X Y",
+                           "release [X Y]",
+                           "tap X Y",
+                           "wait MS",
+                           "frame",
+                           "exit",
+                           "coords virtual",
+                           "coords panel",
+                           "P_ROT90",
+                           "F12",
+                           "Exit status",
+                           "--quiet",
+                           "--reset",
+                           "--record",
+                           "--gif",
+                           "Esc, Q or Ctrl+Q",
+                           "--pictures",
+                           "G starts and stops an animation"})
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
 }
 

@@ -109,6 +109,7 @@ class SimWindowTest : public ::testing::Test {
   void startSim(std::vector<std::string> arguments, bool keptRoot = true) {
     SimSetup setup;
     if (keptRoot) setup.arguments = {"--root", root()};
+    setup.arguments.insert(setup.arguments.end(), {"--pictures", folder_.file("pictures")});
     setup.arguments.insert(setup.arguments.end(), arguments.begin(), arguments.end());
     mkdir(folder_.file("tmp").c_str(), 0755);
     setup.environment = {"DISPLAY=" + display_->name(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
@@ -192,9 +193,10 @@ class SimWindowTest : public ::testing::Test {
     xdotool("windowfocus --sync " + window_ + " key " + key);
     char name[64];
     std::snprintf(name, sizeof name, "inarow-screenshot-%03d.png", number);
-    for (int waited = 0; !fileExists(folder_.file(name)) && waited < 5000; waited += 50) pause(50);
+    const std::string path = folder_.file("pictures/" + std::string(name));
+    for (int waited = 0; !fileExists(path) && waited < 5000; waited += 50) pause(50);
     pause(100);  // written whole by then
-    return pictureFile(folder_.file(name));
+    return pictureFile(path);
   }
 
   TempFolder folder_;
@@ -222,7 +224,8 @@ TEST_F(SimWindowTest, MouseWinsAGameAndTheKeysSaveIt) {
   EXPECT_EQ(windowSize("WIDTH"), 960);
   EXPECT_EQ(windowSize("HEIGHT"), 544);
 
-  click(centreX3(0), centreY3(0));  // X
+  xdotool("windowfocus --sync " + window_ + " key g");  // an animation of the game from here
+  click(centreX3(0), centreY3(0));                      // X
   awaitFrame();
   click(centreX3(1), centreY3(0));  // O
   awaitFrame();
@@ -239,10 +242,16 @@ TEST_F(SimWindowTest, MouseWinsAGameAndTheKeysSaveIt) {
 
   EXPECT_TRUE(samePicture(screenshot("s", 1), goldenPicture("won_3x3")));
   EXPECT_TRUE(samePicture(screenshot("F12", 2), goldenPicture("won_3x3")));
+  EXPECT_TRUE(samePicture(screenshot("shift+s", 3), goldenView("won_3x3", SimView(), 2)));  // the window's scale
+  xdotool("windowfocus --sync " + window_ + " key g");
   click(exitX, exitY);
   EXPECT_EQ(sim_->wait(10000), 0) << sim_->err();
-  EXPECT_NE(sim_->out().find("screenshot saved to " + folder_.file("inarow-screenshot-001.png")), std::string::npos)
+  const std::string pictures = folder_.file("pictures/");
+  EXPECT_NE(sim_->out().find("screenshot saved to " + pictures + "inarow-screenshot-001.png"), std::string::npos)
       << sim_->out();
+  EXPECT_NE(sim_->out().find("animation saved to " + pictures + "inarow-animation-001.gif"), std::string::npos)
+      << sim_->out();
+  EXPECT_EQ(readFileBytes(pictures + "inarow-animation-001.gif").substr(0, 6), "GIF89a");
 }
 
 // A portrait panel held a quarter turn and upside down, on the event driver: the window shows

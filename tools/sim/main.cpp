@@ -283,6 +283,7 @@ int main(int argc, char** argv) {
   SimWindow window;
   bool windowed = false;
   if (options.mode != SimMode::Headless) {
+    window.setPicturesFolder(options.pictures.empty() ? defaultPicturesFolder() : options.pictures);
     windowed = window.open(view, options.scale, joined(options.boardArguments), error);
     if (!windowed && options.mode == SimMode::Window)
       return fail(statusNoDisplay, "no display can be opened: " + error);

@@ -73,6 +73,8 @@ bool applyValue(const std::string& name, const std::string& value, SimOptions& o
     options.animation = value;
   else if (name == "--record")
     options.record = value;
+  else if (name == "--pictures")
+    options.pictures = value;
   else if (name == "--panel")
     good = panelSize(value, options.panel);
   else if (name == "--depth")
@@ -94,7 +96,7 @@ bool applyValue(const std::string& name, const std::string& value, SimOptions& o
 
 bool takesValue(const std::string& name) {
   for (const char* option : {"--root", "--assets", "--theme", "--game", "--script", "--frames", "--gif", "--record",
-                             "--panel", "--depth", "--driver", "--rot90", "--rot180", "--scale"})
+                             "--pictures", "--panel", "--depth", "--driver", "--rot90", "--rot180", "--scale"})
     if (name == option) return true;
   return false;
 }
@@ -177,7 +179,8 @@ std::vector<std::string> boardArgumentWarnings(const std::vector<std::string>& a
 }
 
 const char* const windowKeys =
-    "S or F12 saves a screenshot; Esc, Q or Ctrl+Q closes the window (as its close button does)";
+    "S or F12 saves a screenshot (with Shift at the window's scale); G starts and stops an animation; Esc, Q or "
+    "Ctrl+Q closes the window (as its close button does)";
 
 std::string simUsage() {
   return std::string(R"(Usage: inarow-sim [OPTIONS] [ACROSS DOWN TO_WIN GRAVITY]
@@ -191,7 +194,8 @@ with 0 when the window is closed (the game is stopped then).
 
 Keys: )") +
          windowKeys + R"(.
-Screenshots are inarow-screenshot-NNN.png in the current folder. The window can be resized: the
+Screenshots are inarow-screenshot-NNN.png and animations inarow-animation-NNN.gif in the
+pictures folder, ~/Pictures/inarow-sim unless --pictures names another. The window can be resized: the
 panel keeps a whole scale, centred. Its title shows the board arguments and, while the mouse is
 over the panel, the virtual-screen point under it, as a script names it.
 
@@ -229,6 +233,8 @@ Window:
                     and a larger one is lowered to it
   --window          insist on the window: end with status 3 when no display can be opened
                     (by default the simulator then runs headless, with a message)
+  --pictures DIR    where S, F12 and G save screenshots and animations (made if missing);
+                    ~/Pictures/inarow-sim by default
   --record FILE     writes the pen actions of the window session to FILE as a script, with
                     waits for their timing: "--headless --script FILE" with the same panel,
                     rotation and board options replays it to the same frames

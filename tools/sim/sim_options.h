@@ -31,6 +31,7 @@ struct SimOptions {
   std::string frames;                       // folder for a PNG of every presented page; none when empty
   std::string animation;                    // GIF of the presented pages; none when empty
   std::string record;                       // script of the window's pen actions; none when empty
+  std::string pictures;                     // where the window's keys save; the default when empty
   bool quiet = false;                       // the game's log lines are not shown
   std::vector<std::string> boardArguments;  // passed to the game as they are
 };
