@@ -332,6 +332,9 @@ TEST_F(SimWindowTest, RecordedSessionReplaysToTheSameFrames) {
   ASSERT_EQ(sim_->wait(10000), 0) << sim_->err();
   const std::string script = readFileBytes(recording);
   EXPECT_NE(script.find("coords panel\n"), std::string::npos) << script;
+  EXPECT_NE(script.find("\noptions --panel 480x272 --depth 16 --driver ts --rot90 0 --rot180 0 -- 3 3 3 0\n"),
+            std::string::npos)
+      << script;
   EXPECT_EQ(script.substr(script.size() - 5), "exit\n") << script;
 
   const SimOutcome replay =

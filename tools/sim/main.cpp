@@ -102,8 +102,22 @@ struct Plan {
   SimView view;
 };
 
-bool makePlan(const SimOptions& options, Plan& plan, std::string& error) {
+// A recording's options line sets what the command line leaves open.
+bool takeRecordedOptions(SimOptions& options, const std::vector<ScriptAction>& script, std::string& error) {
+  if (script.empty() || script[0].step != ScriptStep::Options) return true;
+  std::vector<std::string> warnings;
+  if (!applyRecordedOptions(script[0].words, options, warnings, error)) {
+    error = scriptLabel(options.script) + ": line " + std::to_string(script[0].line) + ": " + error;
+    return false;
+  }
+  for (const std::string& warning : warnings)
+    std::fprintf(stderr, "inarow-sim: warning: %s\n", printable(warning).c_str());
+  return true;
+}
+
+bool makePlan(SimOptions& options, Plan& plan, std::string& error) {
   if (!options.script.empty() && !loadScript(options.script, plan.script, error)) return false;
+  if (!takeRecordedOptions(options, plan.script, error)) return false;
   if (!isExecutableFile(options.game)) {
     error = "no game executable at " + options.game + " (build the inarow target, or name the game with --game)";
     return false;
@@ -269,7 +283,9 @@ int main(int argc, char** argv) {
   GifAnimation animation;
   if (!options.animation.empty() && !animation.open(options.animation, error)) return fail(statusBadInput, error);
   PenRecorder recorder;
-  if (!options.record.empty() && !recorder.open(options.record, commandLine(argc, argv), error))
+  if (!options.record.empty() &&
+      !recorder.open(options.record, commandLine(argc, argv),
+                     recordedOptionsLine(options, plan.view.rotate90, plan.view.rotate180), error))
     return fail(statusBadInput, error);
 
   const SimView& view = plan.view;
@@ -311,6 +327,8 @@ int main(int argc, char** argv) {
   run.screen = screen;
   run.log = &log;
   run.framesFolder = options.frames;
+  run.differenceFolder = options.frames.empty() ? "." : options.frames;
+  run.fast = options.fast;
   run.animation = animation.isOpen() ? &animation : nullptr;
   if (!windowed) {
     run.frameScale = options.scale > 0 ? options.scale : 1;

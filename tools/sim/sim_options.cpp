@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <algorithm>
+#include <iterator>
 #include <cstdlib>
 
 namespace {
@@ -123,8 +124,8 @@ SimCommand parseSimOptions(int argc, char** argv, SimOptions& options, std::stri
       options.mode = argument == "--headless" ? SimMode::Headless : SimMode::Window;
       continue;
     }
-    if (argument == "--quiet" || argument == "--reset") {
-      (argument == "--quiet" ? options.quiet : options.reset) = true;
+    if (argument == "--quiet" || argument == "--reset" || argument == "--fast") {
+      (argument == "--quiet" ? options.quiet : argument == "--reset" ? options.reset : options.fast) = true;
       continue;
     }
     std::string value;
@@ -146,12 +147,86 @@ SimCommand parseSimOptions(int argc, char** argv, SimOptions& options, std::stri
       value = argv[++i];
     }
     if (!applyValue(argument, value, options, error)) return SimCommand::Refuse;
+    options.given.push_back(argument);
   }
   if (options.reset && options.root.empty()) {
     error = "--reset seeds a kept root again: name it with --root (a temporary root is always fresh)";
     return SimCommand::Refuse;
   }
   return SimCommand::Run;
+}
+
+namespace {
+
+const char* const recordedOptions[] = {"--panel", "--depth", "--driver", "--rot90", "--rot180"};
+
+std::string optionText(const SimOptions& options, const std::string& name) {
+  if (name == "--panel") return std::to_string(options.panel.width) + "x" + std::to_string(options.panel.height);
+  if (name == "--depth") return std::to_string(options.panel.bitsPerPixel);
+  if (name == "--driver") return options.driver == SimTouchDriver::Character ? "ts" : "event";
+  const int value = name == "--rot90" ? options.rotate90 : options.rotate180;
+  return value < 0 ? "" : std::to_string(value);
+}
+
+bool given(const SimOptions& options, const std::string& name) {
+  return std::find(options.given.begin(), options.given.end(), name) != options.given.end();
+}
+
+std::string joinedWords(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
+  return text;
+}
+
+}  // namespace
+
+bool applyRecordedOptions(const std::vector<std::string>& words, SimOptions& options,
+                          std::vector<std::string>& warnings, std::string& error) {
+  std::vector<std::string> texts = {"inarow-sim"};
+  texts.insert(texts.end(), words.begin(), words.end());
+  std::vector<char*> argv;
+  for (std::string& text : texts) argv.push_back(text.data());
+  SimOptions recorded;
+  if (parseSimOptions(static_cast<int>(argv.size()), argv.data(), recorded, error) != SimCommand::Run) {
+    if (error.empty()) error = "options: only the options a recording carries";
+    return false;
+  }
+  for (const std::string& name : recorded.given) {
+    if (std::find(std::begin(recordedOptions), std::end(recordedOptions), name) == std::end(recordedOptions)) {
+      error = "options: " + name + " is not one a recording carries (--panel, --depth, --driver, --rot90, --rot180)";
+      return false;
+    }
+    const std::string value = optionText(recorded, name);
+    if (given(options, name)) {
+      if (optionText(options, name) != value)
+        warnings.push_back("the script was recorded with " + name + " " + value + "; the command line's " + name + " " +
+                           optionText(options, name) + " is used");
+      continue;
+    }
+    std::string ignored;
+    applyValue(name, value, options, ignored);
+  }
+  if (recorded.boardArguments.empty() && options.boardArguments.empty()) return true;
+  if (options.boardArguments.empty())
+    options.boardArguments = recorded.boardArguments;
+  else if (options.boardArguments != recorded.boardArguments)
+    warnings.push_back("the script was recorded with the board " + joinedWords(recorded.boardArguments) +
+                       "; the command line's " + joinedWords(options.boardArguments) + " is used");
+  return true;
+}
+
+std::string recordedOptionsLine(const SimOptions& options, bool rotate90, bool rotate180) {
+  SimOptions shown = options;
+  shown.rotate90 = rotate90 ? 1 : 0;
+  shown.rotate180 = rotate180 ? 1 : 0;
+  std::string line = "options";
+  for (const char* name : recordedOptions) line += std::string(" ") + name + " " + optionText(shown, name);
+  // Board arguments go into the line only as words a script keeps whole.
+  bool plain = !options.boardArguments.empty();
+  for (const std::string& argument : options.boardArguments)
+    plain = plain && argument.find_first_of(" \t#\r\n") == std::string::npos && !argument.empty();
+  if (plain) line += " -- " + joinedWords(options.boardArguments);
+  return line;
 }
 
 std::vector<std::string> boardArgumentWarnings(const std::vector<std::string>& arguments) {
@@ -216,6 +291,7 @@ Root and files:
   --theme DIR       a folder whose files are used in place of the defaults
   --game PATH       the game executable; by default the one of this build
   --quiet           do not show the game's log lines (they are shown when it fails to start)
+  --fast            a script's waits last only until the game has shown what the pen did
 
 Panel and touch screen:
   --panel WxH       panel size in pixels, 480x272 by default (320x240, 240x320, ...)
@@ -260,6 +336,13 @@ Script lines ('#' starts a comment; blank lines are skipped):
   coords virtual    X Y are on the game's virtual screen, 400 x 256 by default (the start)
   coords panel      X Y are pixels of the panel as a person sees it (a screenshot or a frame
                     at scale 1), whatever the rotation
+  expect PIC.png    the frame on show (at scale 1) must be the picture PIC.png; otherwise the
+                    run fails and PIC-difference.png (in --frames DIR, else the current
+                    folder) shows the differing pixels in magenta
+  screenshot P.png  writes the frame on show to P.png (at --scale or 1)
+  options ...       the first line of a recording: the --panel, --depth, --driver, --rot90 and
+                    --rot180 it was made with and, after --, its board numbers; a replay uses
+                    them where the command line gives none, and warns where it gives others
 Pen actions with no other line between them reach the game at once, as one burst. Every line is
 checked before anything is made. The headless mode ends with the game's exit status after
 "exit"; otherwise it stops the game after the script and ends with 0. A game that ends before

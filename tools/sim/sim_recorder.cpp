@@ -4,7 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
-bool PenRecorder::open(const std::string& path, const std::string& commandLine, std::string& error) {
+bool PenRecorder::open(const std::string& path, const std::string& commandLine, const std::string& optionsLine,
+                       std::string& error) {
   errno = 0;
   out_.open(path, std::ios::trunc);
   if (!out_) {
@@ -13,8 +14,8 @@ bool PenRecorder::open(const std::string& path, const std::string& commandLine, 
   }
   path_ = path;
   out_ << "# Pen actions recorded by inarow-sim" << commandLine << "\n"
-       << "# Replay: inarow-sim --headless --script " << path
-       << " with the same panel, rotation, theme and board options\n"
+       << optionsLine << "\n"
+       << "# Replay: inarow-sim --headless --script " << path << " (with the same theme)\n"
        << "coords panel\n";
   out_.flush();
   return true;
