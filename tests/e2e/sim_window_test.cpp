@@ -18,6 +18,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <dirent.h>
+#include <fstream>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -425,6 +426,31 @@ TEST_F(SimWindowTest, LostDisplayLeavesNoGameAndNoTemporaryRoot) {
     pause(50);
   EXPECT_FALSE(processRuns(game)) << "the game still runs";
   EXPECT_EQ(onlyEntry(folder_.file("tmp")), "") << "the temporary root is still there";
+}
+
+// R starts the game again with the root's settings as they are now: here a background edited to
+// have no red.
+TEST_F(SimWindowTest, RestartKeyTakesTheEditedSettings) {
+  startSim({"--scale", "1", "3", "3", "3", "0"});
+  const pid_t first = gameOf(sim_->pid());
+  SimPage page;
+  ASSERT_TRUE(readSimPage(root(), page));
+  int x = 0;  // a pixel of the background
+  while (x < page.width && !(page.colourAt(x, 1).red == 240 && page.colourAt(x, 1).blue == 240)) ++x;
+  ASSERT_LT(x, page.width);
+  std::ofstream(root() + "/mnt/sdcard/Tarnok/environment.txt", std::ios::app) << "E_BG.r: 0\n";
+  xdotool("windowfocus --sync " + window_ + " key r");
+  bool redrawn = false;
+  for (int waited = 0; waited < 5000 && !redrawn; waited += 50) {
+    pause(50);
+    redrawn = simPanCount(root()) > 0 && readSimPage(root(), page) && page.colourAt(x, 1).red == 0 &&
+              page.colourAt(x, 1).blue == 240;
+  }
+  EXPECT_TRUE(redrawn) << sim_->out() << sim_->err();
+  EXPECT_FALSE(processRuns(first)) << "the first game still runs";
+  EXPECT_NE(sim_->out().find("the game starts again"), std::string::npos) << sim_->out();
+  click(exitX, exitY);
+  EXPECT_EQ(sim_->wait(10000), 0) << sim_->err();
 }
 
 // However small the window is made, it keeps the whole panel at scale 1, exit picture included.

@@ -91,6 +91,9 @@ bool ChildProcess::start(const ChildSpec& spec, std::string& error) {
   std::vector<char*> argv = execPointers(argvTexts);
   std::vector<char*> envp = execPointers(environmentTexts);
 
+  ended_ = false;
+  status_ = 0;
+  bySignal_ = false;
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) {
     error = std::string("cannot start ") + spec.program + ": " + std::strerror(errno);

@@ -222,8 +222,43 @@ int runHeadless(SimRun& run, const std::vector<ScriptAction>& script, const SimO
   return endOfRun(run, options.quiet, false);
 }
 
+// What a restart needs besides the run: the game's start, the watch, the root and the window.
+struct Restart {
+  const ChildSpec* spec;
+  ParentWatch* watch;
+  const SimRootFolder* root;
+  SimWindow* window;
+};
+
+// Stops the game and starts it again on a fresh panel, with the view worked out anew from the
+// root's settings files as they are now; false with error set when it cannot start.
+bool restartGame(SimRun& run, const SimOptions& options, const Restart& restart, std::string& error) {
+  run.game->stop();
+  const std::string data = restart.root->dataFolder();
+  const auto present = [&](const char* name) {
+    const std::string path = data + name;
+    return access(path.c_str(), F_OK) == 0 ? path : std::string();
+  };
+  PropertyTable environment;
+  PropertyTable user;
+  if (!readGameSettings(present("environment.txt"), present("properties.txt"), environment, user, error)) return false;
+  run.view = readSimView(environment, user, options.panel.width, options.panel.height, -1, -1);
+  run.screen = simTouchScreen(options.driver, run.view.panelWidth, run.view.panelHeight, run.view.rotate90);
+  if (!createSimFramebuffer(restart.root->path(), options.panel)) {
+    error = "cannot make the simulated framebuffer in " + restart.root->path();
+    return false;
+  }
+  run.pansSeen = 0;
+  restart.window->changeView(run.view);
+  if (!run.game->start(*restart.spec, error)) return false;
+  restart.watch->watchGroup(run.game->pid());
+  std::printf("inarow-sim: the game starts again with the root's settings\n");
+  std::fflush(stdout);
+  return true;
+}
+
 int runWindow(SimRun& run, const std::vector<ScriptAction>& script, const SimOptions& options, bool& penEnabled,
-              PenRecorder& recorder) {
+              PenRecorder& recorder, const Restart& restart) {
   std::string error;
   bool scriptPending = false;
   if (!script.empty()) {
@@ -235,6 +270,8 @@ int runWindow(SimRun& run, const std::vector<ScriptAction>& script, const SimOpt
   penEnabled = true;
   while (serviceRun(run)) {
     if (run.pansSeen > 0) recorder.startClock(PenRecorder::Clock::now());
+    if (restart.window->takeRestart() && !restartGame(run, options, restart, error))
+      return fail(statusFailed, "the restart: " + error);
     sleepMs(4);
   }
   return endOfRun(run, options.quiet, scriptPending);
@@ -346,7 +383,8 @@ int main(int argc, char** argv) {
   std::printf("inarow-sim: %d x %d panel at scale %d; the mouse is the pen. %s\n", view.panelWidth, view.panelHeight,
               window.scale(), windowKeys);
   std::fflush(stdout);
-  return finishOutputs(runWindow(run, plan.script, options, penEnabled, recorder), run, animation, recorder);
+  const Restart restart = {&spec, &watch, &root, &window};
+  return finishOutputs(runWindow(run, plan.script, options, penEnabled, recorder, restart), run, animation, recorder);
 }
 
 // Sanitizer builds check for leaks at exit: the system's D-Bus library, which SDL starts, keeps

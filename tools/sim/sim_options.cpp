@@ -254,8 +254,8 @@ std::vector<std::string> boardArgumentWarnings(const std::vector<std::string>& a
 }
 
 const char* const windowKeys =
-    "S or F12 saves a screenshot (with Shift at the window's scale); G starts and stops an animation; Esc, Q or "
-    "Ctrl+Q closes the window (as its close button does)";
+    "S or F12 saves a screenshot (with Shift at the window's scale); G starts and stops an animation; R restarts "
+    "the game with the root's settings as they are now; Esc, Q or Ctrl+Q closes the window (as its close button does)";
 
 std::string simUsage() {
   return std::string(R"(Usage: inarow-sim [OPTIONS] [ACROSS DOWN TO_WIN GRAVITY]

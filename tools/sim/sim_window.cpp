@@ -131,6 +131,25 @@ void SimWindow::show(const SimPage& page) {
   present();
 }
 
+void SimWindow::changeView(const SimView& view) {
+  const bool turned = view.width() != view_.width() || view.height() != view_.height();
+  view_ = view;
+  page_ = SimPage();
+  picture_ = RgbImage();
+  SDL_SetWindowMinimumSize(window_, view.width(), view.height());
+  if (turned) SDL_SetWindowSize(window_, view.width() * scale_, view.height() * scale_);
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  fitTo(width, height);
+}
+
+bool SimWindow::takeRestart() {
+  const bool asked = restart_;
+  restart_ = false;
+  return asked;
+}
+
 void SimWindow::fitTo(int width, int height) {
   // Window managers may ignore the minimum size; the whole panel at scale 1 always shows.
   if (width < view_.width() || height < view_.height()) {
@@ -235,6 +254,7 @@ bool SimWindow::handleKey(int key, unsigned modifiers) {
   if ((key == SDLK_s && !(modifiers & KMOD_CTRL)) || key == SDLK_F12)
     saveScreenshot(modifiers & KMOD_SHIFT ? scale_ : 1);
   if (key == SDLK_g && !(modifiers & KMOD_CTRL)) toggleAnimation();
+  if (key == SDLK_r && !(modifiers & KMOD_CTRL)) restart_ = true;
   return true;
 }
 

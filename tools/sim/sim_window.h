@@ -32,6 +32,10 @@ class SimWindow {
   void setPicturesFolder(const std::string& folder) { picturesFolder_ = folder; }
 
   void show(const SimPage& page);
+  // A new view of the panel (after a restart with other settings): the window takes its shape.
+  void changeView(const SimView& view);
+  // Whether R was pressed since the last call: the game is to start again.
+  bool takeRestart();
   // Works off the pending events; false once the window was closed. The mouse drives the pen
   // while penEnabled is set.
   bool pump(const PenAction& pen, bool penEnabled);
@@ -60,6 +64,7 @@ class SimWindow {
   std::string picturesFolder_ = ".";
   GifAnimation animation_;  // started and stopped with G
   std::string animationPath_;
+  bool restart_ = false;
 };
 
 // The folder the window's keys save pictures to when none is named: ~/Pictures/inarow-sim.
