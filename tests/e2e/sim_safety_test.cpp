@@ -257,10 +257,11 @@ TEST_P(SimEnding, LeavesNoProcessAndNoTemporaryRoot) {
                 "'\n"
                 "wait $!\n");
   chmod(wrapper.c_str(), 0755);
-  const std::string errors = folder.file("errors");
-  mkfifo(errors.c_str(), 0644);
-  const int reader = open(errors.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(reader, 0);
+  // The broken pipe: the simulator's errors go to a FIFO whose reader goes away.
+  const std::string errors = folder.file(GetParam().brokenPipe ? "errors.fifo" : "errors.txt");
+  if (GetParam().brokenPipe) mkfifo(errors.c_str(), 0644);
+  const int reader = GetParam().brokenPipe ? open(errors.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+  ASSERT_TRUE(reader >= 0 || !GetParam().brokenPipe);
 
   ChildSpec spec;
   spec.program = INAROW_SIM_EXECUTABLE;
@@ -282,7 +283,7 @@ TEST_P(SimEnding, LeavesNoProcessAndNoTemporaryRoot) {
     while (read(reader, buffer, sizeof buffer) > 0) {
     }
   }
-  close(reader);
+  if (reader >= 0) close(reader);
   EXPECT_TRUE(sim.awaitEnd(15000));
   EXPECT_EQ(sim.status(), GetParam().status);
   bool anyRuns = true;
