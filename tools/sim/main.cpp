@@ -282,11 +282,11 @@ int finishOutputs(int status, const SimRun& run, GifAnimation& animation, PenRec
   std::string error;
   bool written = true;
   if (animation.isOpen() && !animation.finish(GifAnimation::Clock::now(), error)) {
-    std::fprintf(stderr, "inarow-sim: %s\n", error.c_str());
+    std::fprintf(stderr, "inarow-sim: %s\n", printable(error).c_str());
     written = false;
   }
   if (!recorder.finish(run.end == RunEnd::GameEnded && run.pansSeen > 0, error)) {
-    std::fprintf(stderr, "inarow-sim: %s\n", error.c_str());
+    std::fprintf(stderr, "inarow-sim: %s\n", printable(error).c_str());
     written = false;
   }
   return status == 0 && !written ? statusFailed : status;

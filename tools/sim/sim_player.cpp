@@ -42,7 +42,7 @@ void writeFrame(SimRun& run, const RgbImage& picture) {
   char name[32];
   std::snprintf(name, sizeof name, "/frame-%04d.png", ++run.framesWritten);
   const std::string path = run.framesFolder + name;
-  if (!writeRgbPng(path, picture)) std::fprintf(stderr, "inarow-sim: cannot write %s\n", path.c_str());
+  if (!writeRgbPng(path, picture)) std::fprintf(stderr, "inarow-sim: cannot write %s\n", printable(path).c_str());
 }
 
 void takeNewPage(SimRun& run) {
