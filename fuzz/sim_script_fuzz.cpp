@@ -1,6 +1,7 @@
 // Any bytes as a script of the simulator: reading must not crash, and what it accepts must keep
 // its promises: lines counted upwards, points only on the steps that take one, waits in range,
-// and the pen going down and up in turn.
+// the pen going down and up in turn, words only on the lines that take them and an options line
+// only first.
 #include "sim_script.h"
 
 #include <cstddef>
@@ -28,6 +29,11 @@ void checkAccepted(const std::vector<ScriptAction>& actions) {
     if ((needsPenDown && !penDown) || (needsPenUp && penDown)) __builtin_trap();
     if (action.step == ScriptStep::Press) penDown = true;
     if (action.step == ScriptStep::Release) penDown = false;
+    const bool takesWords = action.step == ScriptStep::Options || action.step == ScriptStep::Expect ||
+                            action.step == ScriptStep::Screenshot;
+    if (takesWords == action.words.empty()) __builtin_trap();
+    if (action.step == ScriptStep::Options && &action != &actions.front()) __builtin_trap();
+    if (takesWords && action.step != ScriptStep::Options && action.words.size() != 1) __builtin_trap();
   }
 }
 

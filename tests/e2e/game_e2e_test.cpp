@@ -114,9 +114,10 @@ TEST_F(GameTest, MissingExitPictureEndsWithMinusOne) {
   EXPECT_EQ(log().find("o-img broken!"), std::string::npos) << log();
 }
 
+// The game ends with 0; the simulator, whose run showed nothing, reports a failure.
 TEST_F(GameTest, MissingFramebufferEndsWithZeroAndNoLog) {
   const SimOutcome outcome = play({"3", "3", "3", "0"}, "", {"--game", gameWithout("/dev/fb")});
-  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.status, 1);
   EXPECT_NE(outcome.err.find("the game ended with status 0 before it showed a frame"), std::string::npos)
       << outcome.err;
   EXPECT_EQ(log(), "");
@@ -124,7 +125,9 @@ TEST_F(GameTest, MissingFramebufferEndsWithZeroAndNoLog) {
 
 TEST_F(GameTest, MissingTouchScreenEndsWithZero) {
   const SimOutcome outcome = play({"3", "3", "3", "0"}, "", {"--game", gameWithout("/dev/ts")});
-  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.err.find("the game ended with status 0 before it showed a frame"), std::string::npos)
+      << outcome.err;
   EXPECT_NE(log().find("### Error opening ts!\n"), std::string::npos) << log();
 }
 

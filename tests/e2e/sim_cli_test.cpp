@@ -12,12 +12,39 @@ TEST(SimHelp, ExplainsEveryOptionAndScriptAction) {
   const SimOutcome help = runSim({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
-  for (const char* word :
-       {"--root",         "--assets",     "--theme",         "--game",   "--panel",     "--depth",  "--driver",
-        "--rot90",        "--rot180",     "--scale",         "--window", "--headless",  "--script", "--frames",
-        "press X Y",      "move X Y",     "release [X Y]",   "tap X Y",  "wait MS",     "frame",    "exit",
-        "coords virtual", "coords panel", "P_ROT90",         "F12",      "Exit status", "--quiet",  "--reset",
-        "--record",       "--gif",        "Esc, Q or Ctrl+Q"})
+  for (const char* word : {"--root",
+                           "--assets",
+                           "--theme",
+                           "--game",
+                           "--panel",
+                           "--depth",
+                           "--driver",
+                           "--rot90",
+                           "--rot180",
+                           "--scale",
+                           "--window",
+                           "--headless",
+                           "--script",
+                           "--frames",
+                           "press X Y",
+                           "move X Y",
+                           "release [X Y]",
+                           "tap X Y",
+                           "wait MS",
+                           "frame",
+                           "exit",
+                           "coords virtual",
+                           "coords panel",
+                           "P_ROT90",
+                           "F12",
+                           "Exit status",
+                           "--quiet",
+                           "--reset",
+                           "--record",
+                           "--gif",
+                           "Esc, Q or Ctrl+Q",
+                           "--pictures",
+                           "G starts and stops an animation"})
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
 }
 
@@ -67,17 +94,42 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{{"--frames"}, "", "--frames needs a value"},
                       BadInput{{"--bogus"}, "", "unknown option --bogus"},
                       BadInput{{"--record", "ROOT.txt"}, "", "--record keeps what the mouse does in the window"},
-                      BadInput{{"--script", "/nonexistent/script"}, "", "cannot read the script /nonexistent/script"}));
+                      BadInput{{"--script", "/nonexistent/script"}, "", "cannot read the script /nonexistent/script"},
+                      BadInput{{"--root", "/"}, "", "--root /: the machine's own root / cannot be a simulation root"},
+                      BadInput{{"--root", "/nonexistent/dir/root"},
+                               "",
+                               "--root /nonexistent/dir/root: the folder /nonexistent/dir it goes in does not exist"},
+                      BadInput{{"--root", "--quiet"}, "", "--root takes a folder, not \"--quiet\""}));
+
+TEST(SimRefusesReset, WithoutAKeptRoot) {
+  const SimOutcome outcome = runSim({"--headless", "--reset"});
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_NE(outcome.err.find("inarow-sim: --reset seeds a kept root again: name it with --root"), std::string::npos)
+      << outcome.err;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     ScriptLines, SimRefuses,
     ::testing::Values(
         BadInput{{}, "tap 10\n", "script on standard input: line 1: expected \"tap X Y\""},
         BadInput{{}, "# a comment\n\n  jump 1 2\n", "script on standard input: line 3: unknown action \"jump\""},
+        // Bytes a terminal would obey (clear the screen, set the title) are shown escaped.
+        BadInput{{},
+                 "\x1b]0;title\x07\x1b[2Jjump\xc2\x9b 1 2\n",
+                 "script on standard input: line 1: unknown action \"\\x1b]0;title\\x07\\x1b[2Jjump\\xc2\\x9b\""},
         BadInput{{}, "press 1x 2\n", "script on standard input: line 1: \"1x\" is not a whole number"},
         BadInput{{}, "tap 10 20\nrelease 5\n", "script on standard input: line 2: expected \"release [X Y]\""},
         BadInput{{}, "wait -5\n", "script on standard input: line 1: wait takes 0 to 600000 milliseconds"},
         BadInput{{}, "frame now\n", "script on standard input: line 1: expected \"frame\""},
+        BadInput{{},
+                 "tap 1 1\noptions --rot90 1\n",
+                 "script on standard input: line 2: options come before every other line"},
+        BadInput{{},
+                 "options --frames out\n",
+                 "script on standard input: line 1: options: --frames is not one a recording carries"},
+        BadInput{{}, "options --rot90 7\n", "script on standard input: line 1: bad value \"7\" for --rot90"},
+        BadInput{{}, "expect picture.bmp\n", "script on standard input: line 1: expected \"expect PICTURE.png\""},
+        BadInput{{}, "screenshot\n", "script on standard input: line 1: expected \"screenshot PICTURE.png\""},
         BadInput{{}, "move 10 10\n", "script on standard input: line 1: move with the pen up (press first)"},
         BadInput{{}, "tap 1 1\nrelease\n", "script on standard input: line 2: release with the pen up (press first)"},
         BadInput{{}, "press 1 1\ntap 2 2\n", "script on standard input: line 2: tap with the pen down (release first)"},
@@ -130,15 +182,41 @@ INSTANTIATE_TEST_SUITE_P(
 // Without a display, --window gives up and the default falls back to the headless mode.
 TEST(SimDisplay, MissingDisplay) {
   TempFolder folder;
-  const std::vector<std::string> noDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+  const std::vector<std::string> noDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"};
   const SimOutcome insisted = runSim({"--window", "--root", folder.file("root")}, "", noDisplay);
   EXPECT_EQ(insisted.status, 3);
   EXPECT_NE(insisted.err.find("inarow-sim: no display can be opened"), std::string::npos) << insisted.err;
+  EXPECT_EQ(insisted.err.find("XDG_RUNTIME_DIR"), std::string::npos) << insisted.err;
 
   const SimOutcome fellBack = runSim({"--frames", folder.file("frames")}, "", noDisplay);
   EXPECT_EQ(fellBack.status, 0) << fellBack.err;
   EXPECT_NE(fellBack.err.find("running headless"), std::string::npos) << fellBack.err;
   EXPECT_TRUE(fileExists(folder.file("frames/frame-0001.png")));
+}
+
+// scripts/run checks its numbers before it installs or builds anything.
+TEST(RunScript, HelpAndWrongNumbersPlayNothing) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string said;
+  };
+  for (const Case& c : {Case{{"--help"}, 0, "Usage: scripts/run [ACROSS DOWN TO_WIN GRAVITY]"},
+                        Case{{"7", "6"}, 2, "run: the game takes four numbers or none, not 2"},
+                        Case{{"7", "6", "four", "1"}, 2, "run: \"four\" is not a whole number"}}) {
+    TempFolder folder;
+    ChildSpec spec;
+    spec.program = sourceDir() + "/scripts/run";
+    spec.arguments = c.arguments;
+    spec.output = folder.file("out");
+    spec.errors = folder.file("out");
+    ChildProcess run;
+    std::string error;
+    ASSERT_TRUE(run.start(spec, error)) << error;
+    ASSERT_TRUE(run.awaitEnd(10000));
+    EXPECT_EQ(run.status(), c.status) << c.arguments[0];
+    EXPECT_NE(readFileBytes(folder.file("out")).find(c.said), std::string::npos) << readFileBytes(folder.file("out"));
+  }
 }
 
 }  // namespace

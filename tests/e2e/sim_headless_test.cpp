@@ -302,4 +302,63 @@ TEST(SimScript, FrameThatNeverComesFailsWithItsLine) {
       << outcome.err;
 }
 
+// expect compares the frame on show with a picture and fails with a picture of the difference;
+// screenshot writes the frame on show.
+TEST(SimScriptPictures, ExpectAndScreenshot) {
+  TempFolder folder;
+  const std::string empty = sourceDir() + "/tests/e2e/golden/empty_3x3.png";
+  const std::string won = sourceDir() + "/tests/e2e/golden/won_3x3.png";
+  const SimOutcome passes =
+      runSim({"--headless", "--quiet", "--script", "-"}, "expect " + empty + "\nscreenshot " + folder.file("shot.png") +
+                                                             "\n" + wonGameScript() + "expect " + won + "\n");
+  EXPECT_EQ(passes.status, 0) << passes.err;
+  EXPECT_TRUE(samePicture(pictureFile(folder.file("shot.png")), goldenPicture("empty_3x3")));
+
+  const SimOutcome fails = runSim({"--headless", "--quiet", "--frames", folder.file("frames"), "--script", "-"},
+                                  "tap 61 42\nframe\nexpect " + empty + "\n");
+  EXPECT_EQ(fails.status, 1);
+  EXPECT_NE(fails.err.find("line 3: the frame differs from " + empty + " in "), std::string::npos) << fails.err;
+  const RgbImage difference = pictureFile(folder.file("frames/empty_3x3-difference.png"));
+  ASSERT_EQ(difference.width, 480);
+  const PixelBox cell = cellBox3(0, 0, 480, 272);
+  EXPECT_GT(differingPixels(difference, goldenPicture("empty_3x3"), cell), 0);
+}
+
+// --fast ends each wait once the game has shown what the pen did: ten-minute waits take no time.
+TEST(SimScriptPictures, FastReplaySkipsTheWaits) {
+  TempFolder folder;
+  const SimOutcome outcome =
+      runSim({"--headless", "--quiet", "--fast", "--frames", folder.file("frames"), "--script", "-"},
+             "tap 61 42\nwait 600000\ntap 185 42\nwait 600000\ntap 185 127\nwait 600000\n");
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  int frames = 0;
+  lastFrame(folder.file("frames"), &frames);
+  EXPECT_EQ(frames, 4);  // the empty board and one frame for each tap
+}
+
+// A recording's options line sets up its replay: here a portrait panel held a quarter turn.
+TEST(SimScriptPictures, RecordedOptionsAreUsedAndOverridesWarned) {
+  TempFolder folder;
+  const std::string script =
+      "options --panel 240x320 --depth 16 --driver event --rot90 1 --rot180 0 -- 3 3 3 0\n"
+      "tap 61 42\nframe\n";
+  const SimOutcome used = runSim({"--headless", "--quiet", "--frames", folder.file("used"), "--script", "-"}, script);
+  EXPECT_EQ(used.status, 0) << used.err;
+  EXPECT_EQ(used.err.find("warning"), std::string::npos) << used.err;
+  EXPECT_EQ(lastFrame(folder.file("used")).width, 320);
+
+  const SimOutcome overridden = runSim(
+      {"--headless", "--quiet", "--rot90", "0", "--frames", folder.file("over"), "--script", "-", "7", "6", "4", "1"},
+      script);
+  EXPECT_EQ(overridden.status, 0) << overridden.err;
+  EXPECT_NE(
+      overridden.err.find("warning: the script was recorded with --rot90 1; the command line's --rot90 0 is used"),
+      std::string::npos)
+      << overridden.err;
+  EXPECT_NE(overridden.err.find("warning: the script was recorded with the board 3 3 3 0; the command line's 7 6 4 1"),
+            std::string::npos)
+      << overridden.err;
+  EXPECT_EQ(lastFrame(folder.file("over")).width, 240);
+}
+
 }  // namespace

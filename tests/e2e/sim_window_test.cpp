@@ -17,6 +17,10 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -28,6 +32,17 @@ extern char** environ;
 namespace {
 
 void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// The name of the one entry of folder; empty when there is none or more than one.
+std::string onlyEntry(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* listing = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(listing))
+      if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+    closedir(listing);
+  }
+  return names.size() == 1 ? names[0] : "";
+}
 
 bool onPath(const std::string& program) {
   const char* path = std::getenv("PATH");
@@ -91,11 +106,15 @@ class SimWindowTest : public ::testing::Test {
     ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
   }
 
-  void startSim(std::vector<std::string> arguments) {
+  // With keptRoot false the simulator makes a temporary root in the test's tmp folder.
+  void startSim(std::vector<std::string> arguments, bool keptRoot = true) {
     SimSetup setup;
-    setup.arguments = {"--root", root()};
+    if (keptRoot) setup.arguments = {"--root", root()};
+    setup.arguments.insert(setup.arguments.end(), {"--pictures", folder_.file("pictures")});
     setup.arguments.insert(setup.arguments.end(), arguments.begin(), arguments.end());
-    setup.environment = {"DISPLAY=" + display_->name(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    mkdir(folder_.file("tmp").c_str(), 0755);
+    setup.environment = {"DISPLAY=" + display_->name(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
+                         "TMPDIR=" + folder_.file("tmp")};
     setup.folder = folder_.path();
     sim_ = std::make_unique<SimProcess>(setup);
     for (int waited = 0; window_.empty() && waited < 15000; waited += 100) {
@@ -104,11 +123,12 @@ class SimWindowTest : public ::testing::Test {
       if (window_.empty()) pause(100);
     }
     ASSERT_FALSE(window_.empty()) << "no window; the simulator said: " << sim_->err();
+    if (!keptRoot) root_ = folder_.file("tmp/" + onlyEntry(folder_.file("tmp")));
     ASSERT_TRUE(waitForSimPan(root(), 0, 10000)) << "no first frame";
     pans_ = simPanCount(root());
   }
 
-  std::string root() const { return folder_.file("root"); }
+  std::string root() const { return root_.empty() ? folder_.file("root") : root_; }
 
   std::string xdotool(const std::string& arguments) const {
     // Bounded: --sync waits for the X server's answer, which a broken server never gives.
@@ -174,15 +194,17 @@ class SimWindowTest : public ::testing::Test {
     xdotool("windowfocus --sync " + window_ + " key " + key);
     char name[64];
     std::snprintf(name, sizeof name, "inarow-screenshot-%03d.png", number);
-    for (int waited = 0; !fileExists(folder_.file(name)) && waited < 5000; waited += 50) pause(50);
+    const std::string path = folder_.file("pictures/" + std::string(name));
+    for (int waited = 0; !fileExists(path) && waited < 5000; waited += 50) pause(50);
     pause(100);  // written whole by then
-    return pictureFile(folder_.file(name));
+    return pictureFile(path);
   }
 
   TempFolder folder_;
   std::unique_ptr<VirtualDisplay> display_;
   std::unique_ptr<SimProcess> sim_;
   std::string window_;
+  std::string root_;  // a temporary root; the kept one when empty
   uint32_t pans_ = 0;
   int scale_ = 1;
   int left_ = 0;
@@ -203,7 +225,8 @@ TEST_F(SimWindowTest, MouseWinsAGameAndTheKeysSaveIt) {
   EXPECT_EQ(windowSize("WIDTH"), 960);
   EXPECT_EQ(windowSize("HEIGHT"), 544);
 
-  click(centreX3(0), centreY3(0));  // X
+  xdotool("windowfocus --sync " + window_ + " key g");  // an animation of the game from here
+  click(centreX3(0), centreY3(0));                      // X
   awaitFrame();
   click(centreX3(1), centreY3(0));  // O
   awaitFrame();
@@ -220,10 +243,16 @@ TEST_F(SimWindowTest, MouseWinsAGameAndTheKeysSaveIt) {
 
   EXPECT_TRUE(samePicture(screenshot("s", 1), goldenPicture("won_3x3")));
   EXPECT_TRUE(samePicture(screenshot("F12", 2), goldenPicture("won_3x3")));
+  EXPECT_TRUE(samePicture(screenshot("shift+s", 3), goldenView("won_3x3", SimView(), 2)));  // the window's scale
+  xdotool("windowfocus --sync " + window_ + " key g");
   click(exitX, exitY);
   EXPECT_EQ(sim_->wait(10000), 0) << sim_->err();
-  EXPECT_NE(sim_->out().find("screenshot saved to " + folder_.file("inarow-screenshot-001.png")), std::string::npos)
+  const std::string pictures = folder_.file("pictures/");
+  EXPECT_NE(sim_->out().find("screenshot saved to " + pictures + "inarow-screenshot-001.png"), std::string::npos)
       << sim_->out();
+  EXPECT_NE(sim_->out().find("animation saved to " + pictures + "inarow-animation-001.gif"), std::string::npos)
+      << sim_->out();
+  EXPECT_EQ(readFileBytes(pictures + "inarow-animation-001.gif").substr(0, 6), "GIF89a");
 }
 
 // A portrait panel held a quarter turn and upside down, on the event driver: the window shows
@@ -304,6 +333,9 @@ TEST_F(SimWindowTest, RecordedSessionReplaysToTheSameFrames) {
   ASSERT_EQ(sim_->wait(10000), 0) << sim_->err();
   const std::string script = readFileBytes(recording);
   EXPECT_NE(script.find("coords panel\n"), std::string::npos) << script;
+  EXPECT_NE(script.find("\noptions --panel 480x272 --depth 16 --driver ts --rot90 0 --rot180 0 -- 3 3 3 0\n"),
+            std::string::npos)
+      << script;
   EXPECT_EQ(script.substr(script.size() - 5), "exit\n") << script;
 
   const SimOutcome replay =
@@ -322,10 +354,24 @@ TEST_F(SimWindowTest, RecordedSessionReplaysToTheSameFrames) {
         << script;
 }
 
-pid_t childOf(pid_t parent) {
-  const std::string children =
-      readFileBytes("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
-  return static_cast<pid_t>(std::atoi(children.c_str()));
+// The game the simulator started (among its children is the watch that cleans up after it).
+pid_t gameOf(pid_t simulator) {
+  std::istringstream children(
+      readFileBytes("/proc/" + std::to_string(simulator) + "/task/" + std::to_string(simulator) + "/children"));
+  for (long child; children >> child;) {
+    char target[4096];
+    const std::string exe = "/proc/" + std::to_string(child) + "/exe";
+    const ssize_t length = readlink(exe.c_str(), target, sizeof target - 1);
+    if (length > 0 && std::string(target, static_cast<size_t>(length)) == INAROW_GAME_EXECUTABLE)
+      return static_cast<pid_t>(child);
+  }
+  return 0;
+}
+
+bool processRuns(pid_t pid) {
+  const std::string stat = readFileBytes("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
 
 // What a window manager sends when the person closes the window.
@@ -349,7 +395,7 @@ class SimWindowClose : public SimWindowTest, public ::testing::WithParamInterfac
 TEST_P(SimWindowClose, StopsTheGameAndEndsWithZero) {
   startSim({"7", "6", "4", "1"});
   EXPECT_NE(sim_->out().find("Esc, Q or Ctrl+Q closes the window"), std::string::npos) << sim_->out();
-  const pid_t game = childOf(sim_->pid());
+  const pid_t game = gameOf(sim_->pid());
   ASSERT_GT(game, 0);
   if (std::string(GetParam()) == "button")
     askToClose(display_->name(), window_);
@@ -361,5 +407,67 @@ TEST_P(SimWindowClose, StopsTheGameAndEndsWithZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, SimWindowClose, ::testing::Values("button", "Escape", "q", "ctrl+q"));
+
+// A lost display ends the simulator from inside the X library; the game and the temporary root
+// go all the same, and the end is no success.
+TEST_F(SimWindowTest, LostDisplayLeavesNoGameAndNoTemporaryRoot) {
+  startSim({"3", "3", "3", "0"}, false);
+  const pid_t game = gameOf(sim_->pid());
+  ASSERT_GT(game, 0);
+  ASSERT_FALSE(onlyEntry(folder_.file("tmp")).empty());
+  Display* connection = XOpenDisplay(display_->name().c_str());
+  ASSERT_NE(connection, nullptr);
+  XKillClient(connection, std::stoul(window_));
+  XCloseDisplay(connection);
+  const int status = sim_->wait(10000);
+  EXPECT_NE(status, 0);
+  EXPECT_NE(status, -1000) << "the simulator still runs";
+  for (int waited = 0; waited < 5000 && (processRuns(game) || !onlyEntry(folder_.file("tmp")).empty()); waited += 50)
+    pause(50);
+  EXPECT_FALSE(processRuns(game)) << "the game still runs";
+  EXPECT_EQ(onlyEntry(folder_.file("tmp")), "") << "the temporary root is still there";
+}
+
+// R starts the game again with the root's settings as they are now: here a background edited to
+// have no red.
+TEST_F(SimWindowTest, RestartKeyTakesTheEditedSettings) {
+  startSim({"--scale", "1", "3", "3", "3", "0"});
+  const pid_t first = gameOf(sim_->pid());
+  SimPage page;
+  ASSERT_TRUE(readSimPage(root(), page));
+  int x = 0;  // a pixel of the background
+  while (x < page.width && !(page.colourAt(x, 1).red == 240 && page.colourAt(x, 1).blue == 240)) ++x;
+  ASSERT_LT(x, page.width);
+  std::ofstream(root() + "/mnt/sdcard/Tarnok/environment.txt", std::ios::app) << "E_BG.r: 0\n";
+  xdotool("windowfocus --sync " + window_ + " key r");
+  bool redrawn = false;
+  for (int waited = 0; waited < 5000 && !redrawn; waited += 50) {
+    pause(50);
+    redrawn = simPanCount(root()) > 0 && readSimPage(root(), page) && page.colourAt(x, 1).red == 0 &&
+              page.colourAt(x, 1).blue == 240;
+  }
+  EXPECT_TRUE(redrawn) << sim_->out() << sim_->err();
+  EXPECT_FALSE(processRuns(first)) << "the first game still runs";
+  EXPECT_NE(sim_->out().find("the game starts again"), std::string::npos) << sim_->out();
+  click(exitX, exitY);
+  EXPECT_EQ(sim_->wait(10000), 0) << sim_->err();
+}
+
+// However small the window is made, it keeps the whole panel at scale 1, exit picture included.
+TEST_F(SimWindowTest, WindowKeepsItsMinimumSize) {
+  startSim({"--scale", "2", "3", "3", "3", "0"});
+  xdotool("windowsize --sync " + window_ + " 300 200");
+  int width = 0;
+  int height = 0;
+  for (int waited = 0; waited < 3000 && (width < 480 || height < 272); waited += 50) {
+    pause(50);
+    width = windowSize("WIDTH");
+    height = windowSize("HEIGHT");
+  }
+  EXPECT_GE(width, 480);
+  EXPECT_GE(height, 272);
+  click(exitX, exitY);
+  EXPECT_EQ(sim_->wait(10000), 0) << sim_->err();
+}
 
 }  // namespace

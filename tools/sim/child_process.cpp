@@ -5,7 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -38,8 +38,39 @@ std::vector<char*> execPointers(std::vector<std::string>& texts) {
   return pointers;
 }
 
-void redirect(posix_spawn_file_actions_t& actions, int descriptor, const std::string& path, int flags) {
-  if (!path.empty()) posix_spawn_file_actions_addopen(&actions, descriptor, path.c_str(), flags, 0644);
+// Runs in the child between fork and exec: only async-signal-safe calls. A failure is reported
+// to the parent through report (closed by a successful exec) as the errno value.
+[[noreturn]] void becomeChild(const ChildSpec& spec, pid_t parent, char** argv, char** envp, int report) {
+  int failure = 0;
+  if (spec.ownGroup && setpgid(0, 0) != 0) failure = errno;
+  if (!failure && spec.endsWithParent) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);  // the parent died before the request took hold
+  }
+  const struct {
+    int descriptor;
+    const std::string& path;
+    int flags;
+  } streams[] = {{0, spec.input, O_RDONLY},
+                 {1, spec.output, O_WRONLY | O_CREAT | O_TRUNC},
+                 {2, spec.errors, O_WRONLY | O_CREAT | O_TRUNC}};
+  for (const auto& stream : streams) {
+    if (failure || stream.path.empty()) continue;
+    const int opened = open(stream.path.c_str(), stream.flags | O_CLOEXEC, 0644);
+    if (opened < 0 || dup2(opened, stream.descriptor) < 0) failure = errno;
+  }
+  if (!failure && !spec.folder.empty() && chdir(spec.folder.c_str()) != 0) failure = errno;
+  // The parent's handlers do not survive exec, but what it ignores would.
+  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(number, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (!failure) {
+    execve(argv[0], argv, envp);
+    failure = errno;
+  }
+  if (write(report, &failure, sizeof failure) < 0) _exit(127);
+  _exit(127);
 }
 
 void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -60,22 +91,34 @@ bool ChildProcess::start(const ChildSpec& spec, std::string& error) {
   std::vector<char*> argv = execPointers(argvTexts);
   std::vector<char*> envp = execPointers(environmentTexts);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  redirect(actions, 0, spec.input, O_RDONLY);
-  redirect(actions, 1, spec.output, O_WRONLY | O_CREAT | O_TRUNC);
-  redirect(actions, 2, spec.errors, O_WRONLY | O_CREAT | O_TRUNC);
-  if (!spec.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, spec.folder.c_str());
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  if (spec.ownGroup) {
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
+  ended_ = false;
+  status_ = 0;
+  bySignal_ = false;
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    error = std::string("cannot start ") + spec.program + ": " + std::strerror(errno);
+    return false;
   }
-  const int failure = posix_spawn(&pid_, spec.program.c_str(), &actions, &attributes, argv.data(), envp.data());
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t parent = getpid();
+  pid_ = fork();
+  if (pid_ == 0) becomeChild(spec, parent, argv.data(), envp.data(), report[1]);
+  close(report[1]);
+  int failure = pid_ < 0 ? errno : 0;
+  if (pid_ > 0) {
+    ssize_t got = 0;
+    while ((got = read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
+    }
+    if (got != static_cast<ssize_t>(sizeof failure)) failure = 0;  // exec closed the pipe
+    // Both sides set the group, so that it exists before the parent ever signals it.
+    if (spec.ownGroup) setpgid(pid_, pid_);
+  }
+  close(report[0]);
+  ownGroup_ = spec.ownGroup;
   if (failure != 0) {
+    if (pid_ > 0) {
+      int waitStatus = 0;
+      waitpid(pid_, &waitStatus, 0);
+    }
     pid_ = -1;
     error = "cannot start " + spec.program + ": " + std::strerror(failure);
     return false;
@@ -106,11 +149,20 @@ bool ChildProcess::awaitEnd(int timeoutMs) {
   return true;
 }
 
+void ChildProcess::signal(int number) {
+  if (pid_ > 0) kill(ownGroup_ ? -pid_ : pid_, number);
+}
+
 void ChildProcess::stop(int graceMs) {
-  if (!running()) return;
-  kill(pid_, SIGTERM);
-  if (awaitEnd(graceMs)) return;
-  kill(pid_, SIGKILL);
-  int waitStatus = 0;
-  if (waitpid(pid_, &waitStatus, 0) == pid_) noteEnd(waitStatus);
+  if (running()) {
+    signal(SIGTERM);
+    if (!awaitEnd(graceMs)) {
+      signal(SIGKILL);
+      int waitStatus = 0;
+      if (waitpid(pid_, &waitStatus, 0) == pid_) noteEnd(waitStatus);
+    }
+  }
+  // What the child started and left behind (a wrapper script's own children) is in its group.
+  if (ownGroup_) signal(SIGKILL);
+  ownGroup_ = false;
 }

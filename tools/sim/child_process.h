@@ -16,8 +16,10 @@ struct ChildSpec {
   std::string output;                    // inherited when empty
   std::string errors;
   // In a process group of its own, so that a Ctrl-C in the terminal reaches only the parent,
-  // which then stops the child itself.
+  // which then stops the child itself, and with it everything the child started (the group).
   bool ownGroup = false;
+  // Killed by the kernel when the parent dies, however it dies (PR_SET_PDEATHSIG).
+  bool endsWithParent = false;
 };
 
 class ChildProcess {
@@ -32,7 +34,8 @@ class ChildProcess {
   bool running();  // false once the child has ended (it is reaped then)
   // Waits at most timeoutMs for the end; true when the child has ended.
   bool awaitEnd(int timeoutMs);
-  // Asks the child to end, and kills it when it has not within graceMs.
+  // Asks the child to end, and kills it when it has not within graceMs. A child in a group of its
+  // own is stopped with its whole group, and what it started is killed even after it ended.
   void stop(int graceMs = 1000);
   // The exit status as a shell reports it: 128 + the signal when a signal ended it.
   int status() const { return status_; }
@@ -41,7 +44,10 @@ class ChildProcess {
  private:
   void noteEnd(int waitStatus);
 
+  void signal(int number);
+
   pid_t pid_ = -1;
+  bool ownGroup_ = false;
   bool ended_ = false;
   int status_ = 0;
   bool bySignal_ = false;

@@ -11,7 +11,33 @@ off_t sizeOf(const std::string& path) {
   return stat(path.c_str(), &entry) == 0 ? entry.st_size : 0;
 }
 
+void appendEscaped(std::string& out, unsigned char byte) {
+  static const char digits[] = "0123456789abcdef";
+  out += "\\x";
+  out += digits[byte >> 4];
+  out += digits[byte & 15];
+}
+
 }  // namespace
+
+std::string printable(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if (byte < 0x20 || byte == 0x7f) {
+      appendEscaped(out, byte);
+    } else if (byte == 0xc2 && next >= 0x80 && next <= 0x9f) {
+      appendEscaped(out, byte);
+      appendEscaped(out, next);
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
 
 void GameLogFollower::begin(const std::string& path, std::FILE* out) {
   path_ = path;
@@ -34,7 +60,7 @@ void GameLogFollower::poll() {
   close(file);
   for (size_t end = partial_.find('\n'); end != std::string::npos; end = partial_.find('\n')) {
     lines_.push_back(partial_.substr(0, end));
-    if (out_) std::fprintf(out_, "%s%s\n", gameLogPrefix, lines_.back().c_str());
+    if (out_) std::fprintf(out_, "%s%s\n", gameLogPrefix, printable(lines_.back()).c_str());
     partial_.erase(0, end + 1);
   }
   if (out_) std::fflush(out_);

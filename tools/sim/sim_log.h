@@ -25,3 +25,8 @@ class GameLogFollower {
 };
 
 constexpr const char* gameLogPrefix = "game | ";
+
+// The text with the bytes that a terminal would take as commands written out as \xHH: the C0
+// controls, DEL, and the C1 controls in their UTF-8 form. Messages pass every text from a file
+// or the command line through it.
+std::string printable(const std::string& text);

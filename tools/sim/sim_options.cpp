@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <algorithm>
+#include <iterator>
 #include <cstdlib>
 
 namespace {
@@ -52,6 +53,10 @@ bool depthValue(const std::string& text, int& bits) {
 // Applies one option that takes a value; false with error set when the value is wrong.
 bool applyValue(const std::string& name, const std::string& value, SimOptions& options, std::string& error) {
   bool good = true;
+  if (name == "--root" && value.size() > 1 && value[0] == '-') {
+    error = "--root takes a folder, not \"" + value + "\" (a folder of that name is ./" + value + ")";
+    return false;
+  }
   if (name == "--root")
     options.root = value;
   else if (name == "--assets")
@@ -68,6 +73,8 @@ bool applyValue(const std::string& name, const std::string& value, SimOptions& o
     options.animation = value;
   else if (name == "--record")
     options.record = value;
+  else if (name == "--pictures")
+    options.pictures = value;
   else if (name == "--panel")
     good = panelSize(value, options.panel);
   else if (name == "--depth")
@@ -89,7 +96,7 @@ bool applyValue(const std::string& name, const std::string& value, SimOptions& o
 
 bool takesValue(const std::string& name) {
   for (const char* option : {"--root", "--assets", "--theme", "--game", "--script", "--frames", "--gif", "--record",
-                             "--panel", "--depth", "--driver", "--rot90", "--rot180", "--scale"})
+                             "--pictures", "--panel", "--depth", "--driver", "--rot90", "--rot180", "--scale"})
     if (name == option) return true;
   return false;
 }
@@ -116,8 +123,8 @@ SimCommand parseSimOptions(int argc, char** argv, SimOptions& options, std::stri
       options.mode = argument == "--headless" ? SimMode::Headless : SimMode::Window;
       continue;
     }
-    if (argument == "--quiet" || argument == "--reset") {
-      (argument == "--quiet" ? options.quiet : options.reset) = true;
+    if (argument == "--quiet" || argument == "--reset" || argument == "--fast") {
+      (argument == "--quiet" ? options.quiet : argument == "--reset" ? options.reset : options.fast) = true;
       continue;
     }
     std::string value;
@@ -139,8 +146,86 @@ SimCommand parseSimOptions(int argc, char** argv, SimOptions& options, std::stri
       value = argv[++i];
     }
     if (!applyValue(argument, value, options, error)) return SimCommand::Refuse;
+    options.given.push_back(argument);
+  }
+  if (options.reset && options.root.empty()) {
+    error = "--reset seeds a kept root again: name it with --root (a temporary root is always fresh)";
+    return SimCommand::Refuse;
   }
   return SimCommand::Run;
+}
+
+namespace {
+
+const char* const recordedOptions[] = {"--panel", "--depth", "--driver", "--rot90", "--rot180"};
+
+std::string optionText(const SimOptions& options, const std::string& name) {
+  if (name == "--panel") return std::to_string(options.panel.width) + "x" + std::to_string(options.panel.height);
+  if (name == "--depth") return std::to_string(options.panel.bitsPerPixel);
+  if (name == "--driver") return options.driver == SimTouchDriver::Character ? "ts" : "event";
+  const int value = name == "--rot90" ? options.rotate90 : options.rotate180;
+  return value < 0 ? "" : std::to_string(value);
+}
+
+bool given(const SimOptions& options, const std::string& name) {
+  return std::find(options.given.begin(), options.given.end(), name) != options.given.end();
+}
+
+std::string joinedWords(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
+  return text;
+}
+
+}  // namespace
+
+bool applyRecordedOptions(const std::vector<std::string>& words, SimOptions& options,
+                          std::vector<std::string>& warnings, std::string& error) {
+  std::vector<std::string> texts = {"inarow-sim"};
+  texts.insert(texts.end(), words.begin(), words.end());
+  std::vector<char*> argv;
+  for (std::string& text : texts) argv.push_back(text.data());
+  SimOptions recorded;
+  if (parseSimOptions(static_cast<int>(argv.size()), argv.data(), recorded, error) != SimCommand::Run) {
+    if (error.empty()) error = "options: only the options a recording carries";
+    return false;
+  }
+  for (const std::string& name : recorded.given) {
+    if (std::find(std::begin(recordedOptions), std::end(recordedOptions), name) == std::end(recordedOptions)) {
+      error = "options: " + name + " is not one a recording carries (--panel, --depth, --driver, --rot90, --rot180)";
+      return false;
+    }
+    const std::string value = optionText(recorded, name);
+    if (given(options, name)) {
+      if (optionText(options, name) != value)
+        warnings.push_back("the script was recorded with " + name + " " + value + "; the command line's " + name + " " +
+                           optionText(options, name) + " is used");
+      continue;
+    }
+    std::string ignored;
+    applyValue(name, value, options, ignored);
+  }
+  if (recorded.boardArguments.empty() && options.boardArguments.empty()) return true;
+  if (options.boardArguments.empty())
+    options.boardArguments = recorded.boardArguments;
+  else if (options.boardArguments != recorded.boardArguments)
+    warnings.push_back("the script was recorded with the board " + joinedWords(recorded.boardArguments) +
+                       "; the command line's " + joinedWords(options.boardArguments) + " is used");
+  return true;
+}
+
+std::string recordedOptionsLine(const SimOptions& options, bool rotate90, bool rotate180) {
+  SimOptions shown = options;
+  shown.rotate90 = rotate90 ? 1 : 0;
+  shown.rotate180 = rotate180 ? 1 : 0;
+  std::string line = "options";
+  for (const char* name : recordedOptions) line += std::string(" ") + name + " " + optionText(shown, name);
+  // Board arguments go into the line only as words a script keeps whole.
+  bool plain = !options.boardArguments.empty();
+  for (const std::string& argument : options.boardArguments)
+    plain = plain && argument.find_first_of(" \t#\r\n") == std::string::npos && !argument.empty();
+  if (plain) line += " -- " + joinedWords(options.boardArguments);
+  return line;
 }
 
 std::vector<std::string> boardArgumentWarnings(const std::vector<std::string>& arguments) {
@@ -168,7 +253,8 @@ std::vector<std::string> boardArgumentWarnings(const std::vector<std::string>& a
 }
 
 const char* const windowKeys =
-    "S or F12 saves a screenshot; Esc, Q or Ctrl+Q closes the window (as its close button does)";
+    "S or F12 saves a screenshot (with Shift at the window's scale); G starts and stops an animation; R restarts "
+    "the game with the root's settings as they are now; Esc, Q or Ctrl+Q closes the window (as its close button does)";
 
 std::string simUsage() {
   return std::string(R"(Usage: inarow-sim [OPTIONS] [ACROSS DOWN TO_WIN GRAVITY]
@@ -182,7 +268,8 @@ with 0 when the window is closed (the game is stopped then).
 
 Keys: )") +
          windowKeys + R"(.
-Screenshots are inarow-screenshot-NNN.png in the current folder. The window can be resized: the
+Screenshots are inarow-screenshot-NNN.png and animations inarow-animation-NNN.gif in the
+pictures folder, ~/Pictures/inarow-sim unless --pictures names another. The window can be resized: the
 panel keeps a whole scale, centred. Its title shows the board arguments and, while the mouse is
 over the panel, the virtual-screen point under it, as a script names it.
 
@@ -191,15 +278,19 @@ gravity (above 0 is on), for example "7 6 4 1". With none the game plays 3 x 3, 
 The simulator warns about arguments that the game will refuse or that leave a game nobody wins.
 
 Root and files:
-  --root DIR        simulation root to use and keep (made if missing); its data folder gets
-                    only the files it lacks, so edits there stay; by default a temporary root,
-                    removed at the end
+  --root DIR        simulation root to use and keep (made if missing, in an existing folder);
+                    its data folder and calibration file get only the files they lack, so
+                    edits there stay; by default a temporary root, removed at the end. The
+                    simulator writes nothing outside it: a root with a device node, or with a
+                    link where it or the game writes, is refused, and so is "/"; a root in
+                    use by another simulator is refused too
   --reset           with --root: copy every default file (and the theme's) again, over edits
   --assets DIR      default pictures and settings (x.bmp, o.bmp, exit.bmp, environment.txt,
                     properties.txt); by default the project's assets/
   --theme DIR       a folder whose files are used in place of the defaults
   --game PATH       the game executable; by default the one of this build
   --quiet           do not show the game's log lines (they are shown when it fails to start)
+  --fast            a script's waits last only until the game has shown what the pen did
 
 Panel and touch screen:
   --panel WxH       panel size in pixels, 480x272 by default (320x240, 240x320, ...)
@@ -217,14 +308,17 @@ Window:
                     and a larger one is lowered to it
   --window          insist on the window: end with status 3 when no display can be opened
                     (by default the simulator then runs headless, with a message)
+  --pictures DIR    where S, F12 and G save screenshots and animations (made if missing);
+                    ~/Pictures/inarow-sim by default
   --record FILE     writes the pen actions of the window session to FILE as a script, with
                     waits for their timing: "--headless --script FILE" with the same panel,
                     rotation and board options replays it to the same frames
 
 Headless mode and pictures of a run:
   --headless        no window: play the script, write frames, end
-  --script FILE     pen actions to play, one a line ("-" reads standard input); in the window
-                    mode they are played in the window before the mouse takes over
+  --script FILE     pen actions to play, one a line ("-" reads standard input); a regular file
+                    or a FIFO of at most 16 MiB; in the window mode they are played in the
+                    window before the mouse takes over
   --frames DIR      writes frame-0001.png, frame-0002.png, ... on every page flip (the panel as a
                     person sees it, at --scale or 1); earlier frame-NNNN.png files there go
   --gif FILE        writes an animated GIF of the flipped pages, each shown as long as it was
@@ -241,13 +335,21 @@ Script lines ('#' starts a comment; blank lines are skipped):
   coords virtual    X Y are on the game's virtual screen, 400 x 256 by default (the start)
   coords panel      X Y are pixels of the panel as a person sees it (a screenshot or a frame
                     at scale 1), whatever the rotation
+  expect PIC.png    the frame on show (at scale 1) must be the picture PIC.png; otherwise the
+                    run fails and PIC-difference.png (in --frames DIR, else the current
+                    folder) shows the differing pixels in magenta
+  screenshot P.png  writes the frame on show to P.png (at --scale or 1)
+  options ...       the first line of a recording: the --panel, --depth, --driver, --rot90 and
+                    --rot180 it was made with and, after --, its board numbers; a replay uses
+                    them where the command line gives none, and warns where it gives others
 Pen actions with no other line between them reach the game at once, as one burst. Every line is
 checked before anything is made. The headless mode ends with the game's exit status after
 "exit"; otherwise it stops the game after the script and ends with 0. A game that ends before
 the script does is reported with the line it got to.
 
-Exit status: the game's, or 0 as above; 2 for a bad command line, a missing game or folder, or a
-bad script line; 3 for --window without a display; 1 when the game does not start, a script
-wait runs out or an animation or recording cannot be written.
+Exit status: the game's, or 0 as above; 2 for a bad command line, a missing game or folder, a
+refused root or a bad script line; 3 for --window without a display; 1 when the game does not
+start or ends before it shows a frame or before its script was played to the end, a script
+wait runs out, the root is in use, or an animation or recording cannot be written.
 )";
 }

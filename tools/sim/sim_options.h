@@ -31,7 +31,10 @@ struct SimOptions {
   std::string frames;                       // folder for a PNG of every presented page; none when empty
   std::string animation;                    // GIF of the presented pages; none when empty
   std::string record;                       // script of the window's pen actions; none when empty
+  std::string pictures;                     // where the window's keys save; the default when empty
   bool quiet = false;                       // the game's log lines are not shown
+  bool fast = false;                        // a script's waits end as soon as the game has shown the pen
+  std::vector<std::string> given;           // the options that the command line set
   std::vector<std::string> boardArguments;  // passed to the game as they are
 };
 
@@ -39,6 +42,15 @@ enum class SimCommand { Run, Help, Refuse };
 
 // Fills options from argv; on Refuse, error says why.
 SimCommand parseSimOptions(int argc, char** argv, SimOptions& options, std::string& error);
+
+// The options a recording was made with, from the words of its options line, for the ones the
+// command line did not give: panel, depth, driver, rotation and the board arguments. A warning
+// for each one that the command line gives otherwise; false with error set for a bad word.
+bool applyRecordedOptions(const std::vector<std::string>& words, SimOptions& options,
+                          std::vector<std::string>& warnings, std::string& error);
+
+// The options line of a recording made with these options.
+std::string recordedOptionsLine(const SimOptions& options, bool rotate90, bool rotate180);
 
 // What the game will make of the board arguments when it cannot play them as given: one line
 // each, for the simulator to warn about.

@@ -2,6 +2,7 @@
 
 #include "sim_folders.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +19,7 @@ constexpr int pollMs = 4;
 constexpr int firstFrameMs = 10000;
 constexpr int frameMs = 5000;
 constexpr int exitMs = 10000;
+constexpr int fastWaitMs = 300;  // the game's idle turn is 150 ms: it has shown a change by then
 
 bool isFrameName(const char* name) {
   unsigned number = 0;
@@ -40,7 +42,7 @@ void writeFrame(SimRun& run, const RgbImage& picture) {
   char name[32];
   std::snprintf(name, sizeof name, "/frame-%04d.png", ++run.framesWritten);
   const std::string path = run.framesFolder + name;
-  if (!writeRgbPng(path, picture)) std::fprintf(stderr, "inarow-sim: cannot write %s\n", path.c_str());
+  if (!writeRgbPng(path, picture)) std::fprintf(stderr, "inarow-sim: cannot write %s\n", printable(path).c_str());
 }
 
 void takeNewPage(SimRun& run) {
@@ -49,6 +51,7 @@ void takeNewPage(SimRun& run) {
   uint32_t pans = 0;
   if (!readShownPage(run.root, page, pans)) return;
   run.pansSeen = pans;
+  run.shown = page;
   if (!run.framesFolder.empty() || run.animation) {
     const RgbImage picture = viewImage(run.view, page, run.frameScale);
     if (!run.framesFolder.empty()) writeFrame(run, picture);
@@ -101,8 +104,62 @@ long sendPenBurst(SimRun& run, const std::vector<ScriptAction>& actions, size_t 
   return run.pen->write(records) ? static_cast<long>(next) : -1;
 }
 
+std::string withoutPng(const std::string& name) { return name.substr(0, name.size() - 4); }
+
+std::string baseName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+// The difference of two pictures of one size: equal pixels faded, differing ones pure magenta.
+RgbImage differencePicture(const RgbImage& frame, const RgbImage& expected, int& differing) {
+  RgbImage difference = frame;
+  differing = 0;
+  for (size_t at = 0; at + 2 < frame.rgb.size(); at += 3) {
+    const bool same = std::memcmp(&frame.rgb[at], &expected.rgb[at], 3) == 0;
+    differing += same ? 0 : 1;
+    for (int channel = 0; channel < 3; ++channel)
+      difference.rgb[at + channel] =
+          same ? static_cast<uint8_t>(192 + frame.rgb[at + channel] / 4) : static_cast<uint8_t>(channel == 1 ? 0 : 255);
+  }
+  return difference;
+}
+
+bool expectPicture(SimRun& run, const ScriptAction& action, std::string& error) {
+  const std::string& path = action.words[0];
+  RgbImage expected;
+  if (!readRgbPng(path, expected)) {
+    error = atLine(action, "cannot read the picture " + path);
+    return false;
+  }
+  const RgbImage frame = viewImage(run.view, run.shown, 1);
+  if (frame.width != expected.width || frame.height != expected.height) {
+    error = atLine(action, "the frame is " + std::to_string(frame.width) + " x " + std::to_string(frame.height) +
+                               ", the picture " + path + " " + std::to_string(expected.width) + " x " +
+                               std::to_string(expected.height));
+    return false;
+  }
+  int differing = 0;
+  const RgbImage difference = differencePicture(frame, expected, differing);
+  if (differing == 0) return true;
+  const std::string differencePath = run.differenceFolder + "/" + withoutPng(baseName(path)) + "-difference.png";
+  const bool written = writeRgbPng(differencePath, difference);
+  error = atLine(action, "the frame differs from " + path + " in " + std::to_string(differing) + " pixels" +
+                             (written ? "; the difference is in " + differencePath
+                                      : " (the difference picture " + differencePath + " cannot be written)"));
+  return false;
+}
+
+bool saveScreenshot(SimRun& run, const ScriptAction& action, std::string& error) {
+  if (writeRgbPng(action.words[0], viewImage(run.view, run.shown, run.frameScale))) return true;
+  error = atLine(action, "cannot write the screenshot " + action.words[0] + ": " + std::strerror(errno));
+  return false;
+}
+
 bool waitFor(SimRun& run, const ScriptAction& action, uint32_t pansBefore, std::string& error) {
-  if (action.step == ScriptStep::Wait) {
+  if (action.step == ScriptStep::Expect) return expectPicture(run, action, error);
+  if (action.step == ScriptStep::Screenshot) return saveScreenshot(run, action, error);
+  if (action.step == ScriptStep::Wait && run.fast) {
+    serveUntil(
+        run, [&] { return run.pansSeen > pansBefore; }, std::min(action.milliseconds, fastWaitMs));
+  } else if (action.step == ScriptStep::Wait) {
     serveUntil(
         run, [] { return false; }, action.milliseconds);
   } else if (action.step == ScriptStep::Frame) {

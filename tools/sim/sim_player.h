@@ -43,6 +43,10 @@ struct SimRun {
   int framesWritten = 0;
   RunEnd end = RunEnd::None;
   int scriptLine = 0;  // the line being played; 0 outside the script
+  SimPage shown;       // the page on show, as last taken
+  // A script's waits last only until the game has shown what the pen did before them (--fast).
+  bool fast = false;
+  std::string differenceFolder = ".";  // where a failed expect line writes its difference picture
 };
 
 // Removes the frame-NNNN.png files of an earlier run from the frames folder, making it if missing.
@@ -63,7 +67,8 @@ bool serveUntil(SimRun& run, const std::function<bool()>& done, int timeoutMs);
 // game took too long.
 bool awaitFirstFrame(SimRun& run, std::string& error);
 
-// Plays the actions after the first frame; false with error set when a wait ran out. Stops early,
-// and returns true, when the run ends. Pen actions with nothing between them reach the game in
+// Plays the actions after the first frame; false with error set when a wait ran out, a frame was
+// not the one expected or a screenshot could not be written. Stops early, and returns true, when
+// the run ends. Pen actions with nothing between them reach the game in
 // one write, so that it takes them as one burst.
 bool playScript(SimRun& run, const std::vector<ScriptAction>& actions, std::string& error);

@@ -1,17 +1,21 @@
 #include "sim_recorder.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
-bool PenRecorder::open(const std::string& path, const std::string& commandLine, std::string& error) {
+bool PenRecorder::open(const std::string& path, const std::string& commandLine, const std::string& optionsLine,
+                       std::string& error) {
+  errno = 0;
   out_.open(path, std::ios::trunc);
   if (!out_) {
-    error = "cannot write the recording " + path;
+    error = "cannot write the recording " + path + ": " + std::strerror(errno != 0 ? errno : EIO);
     return false;
   }
   path_ = path;
   out_ << "# Pen actions recorded by inarow-sim" << commandLine << "\n"
-       << "# Replay: inarow-sim --headless --script " << path
-       << " with the same panel, rotation, theme and board options\n"
+       << optionsLine << "\n"
+       << "# Replay: inarow-sim --headless --script " << path << " (with the same theme)\n"
        << "coords panel\n";
   out_.flush();
   return true;

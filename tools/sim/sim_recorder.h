@@ -14,9 +14,10 @@ class PenRecorder {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // Starts the script with comments saying how it was made; false with error set when the file
-  // cannot be written.
-  bool open(const std::string& path, const std::string& commandLine, std::string& error);
+  // Starts the script with comments saying how it was made and the options line that sets up its
+  // replay; false with error set when the file cannot be written.
+  bool open(const std::string& path, const std::string& commandLine, const std::string& optionsLine,
+            std::string& error);
   bool isOpen() const { return out_.is_open(); }
   // Times the first action from here: the replay plays its script after the first frame.
   void startClock(Clock::time_point at);

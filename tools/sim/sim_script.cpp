@@ -91,6 +91,25 @@ bool followsPen(ScriptStep step, bool& penDown, std::string& error) {
   return true;
 }
 
+bool endsWithPng(const std::string& name) { return name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0; }
+
+// The lines that take words rather than numbers; false with error set for a bad one.
+bool parseWordsLine(const std::string& word, const std::vector<std::string>& rest, bool first, ScriptAction& action,
+                    std::string& error) {
+  if (word == "options") {
+    action.step = ScriptStep::Options;
+    if (rest.empty()) error = "expected \"options --OPTION VALUE ... [-- BOARD NUMBERS]\"";
+    if (!first) error = "options come before every other line";
+  } else {
+    action.step = word == "expect" ? ScriptStep::Expect : ScriptStep::Screenshot;
+    if (rest.size() != 1 || !endsWithPng(rest[0])) error = "expected \"" + word + " PICTURE.png\"";
+  }
+  action.words = rest;
+  return error.empty();
+}
+
+bool takesWords(const std::string& word) { return word == "options" || word == "expect" || word == "screenshot"; }
+
 }  // namespace
 
 bool parseScript(const std::string& text, std::vector<ScriptAction>& actions, std::string& error) {
@@ -114,8 +133,18 @@ bool parseScript(const std::string& text, std::vector<ScriptAction>& actions, st
       onPanel = rest[0] == "panel";
       continue;
     }
-    ScriptAction action{ScriptStep::Frame, line};
+    ScriptAction action;
+    action.step = ScriptStep::Frame;
+    action.line = line;
     action.onPanel = onPanel;
+    if (takesWords(word)) {
+      if (!parseWordsLine(word, rest, actions.empty(), action, error)) {
+        error = atLine(line, error);
+        return false;
+      }
+      actions.push_back(action);
+      continue;
+    }
     if (!parseAction(word, rest, action, error) || !followsPen(action.step, penDown, error)) {
       error = atLine(line, error);
       return false;

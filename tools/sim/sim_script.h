@@ -7,20 +7,24 @@
 
 constexpr int longestScriptWait = 600000;  // ten minutes: longer is a typing error, not a plan
 
-enum class ScriptStep { Press, Move, Release, Tap, Wait, Frame, Exit };
+enum class ScriptStep { Press, Move, Release, Tap, Wait, Frame, Exit, Options, Expect, Screenshot };
 
 struct ScriptAction {
-  ScriptStep step;
-  int line;               // in the script, from 1
+  ScriptStep step = ScriptStep::Frame;
+  int line = 0;           // in the script, from 1
   bool hasPoint = false;  // press, move and tap always; release when it names one
   bool onPanel = false;   // the point is a panel pixel as seen, not a virtual-screen point
   int x = 0;
   int y = 0;
   int milliseconds = 0;  // of a wait
+  // The words of an options line (simulator options the script was made with, before every
+  // action); the picture file of an expect or a screenshot line.
+  std::vector<std::string> words;
 };
 
 // Every action of the script text; false at the first bad line, with error naming its number.
-// A move or a release needs the pen down (after a press), a press or a tap needs it up.
+// A move or a release needs the pen down (after a press), a press or a tap needs it up. An
+// options line comes before every other action; expect and screenshot name a .png file.
 bool parseScript(const std::string& text, std::vector<ScriptAction>& actions, std::string& error);
 
 // False when a point lies outside its space, with error naming the line.

@@ -1,13 +1,17 @@
 #include "sim_window.h"
 
 #include "display/framebuffer.h"
+#include "sim_folders.h"
+#include "sim_log.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,20 +27,24 @@ bool showsNothing(const char* driver) {
          !(asked && SDL_strcmp(asked, driver) == 0);
 }
 
-std::string currentFolder() {
-  char buffer[PATH_MAX];
-  return getcwd(buffer, sizeof buffer) ? buffer : ".";
-}
-
-// The first inarow-screenshot-NNN.png of the current folder that does not exist yet.
-std::string freeScreenshotName() {
+// The first PREFIX-NNN.EXTENSION of folder that does not exist yet, made when missing; empty when
+// the folder cannot be made.
+std::string freeName(const std::string& folder, const char* prefix, const char* extension) {
+  if (!makeFolders(folder)) return "";
   char name[64];
   for (int number = 1;; ++number) {
-    std::snprintf(name, sizeof name, "inarow-screenshot-%03d.png", number);
+    std::snprintf(name, sizeof name, "/%s-%03d.%s", prefix, number, extension);
     struct stat entry;
-    if (lstat(name, &entry) != 0) return name;
+    if (lstat((folder + name).c_str(), &entry) != 0) return folder + name;
   }
 }
+
+void say(const std::string& message) {
+  std::printf("inarow-sim: %s\n", printable(message).c_str());
+  std::fflush(stdout);
+}
+
+void complain(const std::string& message) { std::fprintf(stderr, "inarow-sim: %s\n", printable(message).c_str()); }
 
 // The largest whole factor at which the view fits width x height, at least 1.
 int fittingScale(const SimView& view, int width, int height) {
@@ -63,7 +71,13 @@ ViewPoint virtualAtView(const SimView& view, int x, int y) {
   return {scalePixelCentre(x, view.virtualWidth, view.width()), scalePixelCentre(y, view.virtualHeight, view.height())};
 }
 
+std::string defaultPicturesFolder() {
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : ".") + "/Pictures/inarow-sim";
+}
+
 SimWindow::~SimWindow() {
+  if (animation_.isOpen()) toggleAnimation();
   if (window_) SDL_DestroyWindow(window_);
   // No SDL_Quit: it unloads the X11 and D-Bus libraries that SDL loaded, which keep allocations
   // until the process ends, and the sanitizer builds' leak check could then no longer tell them
@@ -74,6 +88,15 @@ bool SimWindow::open(const SimView& view, int scale, const std::string& boardArg
   view_ = view;
   // The simulator handles Ctrl-C itself, stopping the game before it ends.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Without a display named, SDL's drivers would only complain (Wayland's about XDG_RUNTIME_DIR).
+  const bool driverAsked = SDL_getenv("SDL_VIDEODRIVER") != nullptr;
+  const bool hasX = SDL_getenv("DISPLAY") && *SDL_getenv("DISPLAY");
+  const bool hasWayland = SDL_getenv("WAYLAND_DISPLAY") && *SDL_getenv("WAYLAND_DISPLAY");
+  if (!driverAsked && !hasX && !hasWayland) {
+    error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return false;
+  }
+  if (!driverAsked && !hasWayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   // The window's surface in plain memory: with the accelerated one SDL destroys the window it
   // just made and opens another for OpenGL, which flashes and leaves a stale window id behind.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -104,10 +127,36 @@ bool SimWindow::open(const SimView& view, int scale, const std::string& boardArg
 void SimWindow::show(const SimPage& page) {
   page_ = page;
   picture_ = viewImage(view_, page_, scale_);
+  if (animation_.isOpen()) animation_.add(viewImage(view_, page_, 1), GifAnimation::Clock::now());
   present();
 }
 
+void SimWindow::changeView(const SimView& view) {
+  const bool turned = view.width() != view_.width() || view.height() != view_.height();
+  view_ = view;
+  page_ = SimPage();
+  picture_ = RgbImage();
+  SDL_SetWindowMinimumSize(window_, view.width(), view.height());
+  if (turned) SDL_SetWindowSize(window_, view.width() * scale_, view.height() * scale_);
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  fitTo(width, height);
+}
+
+bool SimWindow::takeRestart() {
+  const bool asked = restart_;
+  restart_ = false;
+  return asked;
+}
+
 void SimWindow::fitTo(int width, int height) {
+  // Window managers may ignore the minimum size; the whole panel at scale 1 always shows.
+  if (width < view_.width() || height < view_.height()) {
+    width = std::max(width, view_.width());
+    height = std::max(height, view_.height());
+    SDL_SetWindowSize(window_, width, height);
+  }
   const int scale = fittingScale(view_, width, height);
   left_ = std::max(0, (width - view_.width() * scale) / 2);
   top_ = std::max(0, (height - view_.height() * scale) / 2);
@@ -162,22 +211,50 @@ void SimWindow::showPosition(int x, int y) {
   SDL_SetWindowTitle(window_, title.c_str());
 }
 
-void SimWindow::saveScreenshot() const {
+void SimWindow::saveScreenshot(int scale) const {
   if (page_.pixels.empty()) {
-    std::fprintf(stderr, "inarow-sim: no screenshot: the game has not shown a frame yet\n");
+    complain("no screenshot: the game has not shown a frame yet");
     return;
   }
-  const std::string name = freeScreenshotName();
-  if (writeRgbPng(name, viewImage(view_, page_, 1)))
-    std::printf("inarow-sim: screenshot saved to %s/%s\n", currentFolder().c_str(), name.c_str());
+  const std::string name = freeName(picturesFolder_, "inarow-screenshot", "png");
+  if (name.empty())
+    complain("cannot make the folder " + picturesFolder_ + " for screenshots: " + std::strerror(errno));
+  else if (writeRgbPng(name, viewImage(view_, page_, scale)))
+    say("screenshot saved to " + name);
   else
-    std::fprintf(stderr, "inarow-sim: cannot write the screenshot %s/%s\n", currentFolder().c_str(), name.c_str());
-  std::fflush(stdout);
+    complain("cannot write the screenshot " + name + ": " + std::strerror(errno));
+}
+
+// The animation starts with the frame on show and takes every flip until G is pressed again.
+void SimWindow::toggleAnimation() {
+  std::string error;
+  if (animation_.isOpen()) {
+    if (animation_.finish(GifAnimation::Clock::now(), error))
+      say("animation saved to " + animationPath_);
+    else
+      complain(error);
+    return;
+  }
+  animationPath_ = freeName(picturesFolder_, "inarow-animation", "gif");
+  if (animationPath_.empty()) {
+    complain("cannot make the folder " + picturesFolder_ + " for animations: " + std::strerror(errno));
+    return;
+  }
+  if (!animation_.open(animationPath_, error)) {
+    complain(error);
+    return;
+  }
+  say("recording an animation to " + animationPath_ + "; G again ends it");
+  if (!page_.pixels.empty()) animation_.add(viewImage(view_, page_, 1), GifAnimation::Clock::now());
 }
 
 bool SimWindow::handleKey(int key, unsigned modifiers) {
   if (key == SDLK_ESCAPE || key == SDLK_q) return false;  // Q with or without Ctrl
-  if ((key == SDLK_s && !(modifiers & KMOD_CTRL)) || key == SDLK_F12) saveScreenshot();
+  // With Shift at the window's scale, without it at the panel's own size.
+  if ((key == SDLK_s && !(modifiers & KMOD_CTRL)) || key == SDLK_F12)
+    saveScreenshot(modifiers & KMOD_SHIFT ? scale_ : 1);
+  if (key == SDLK_g && !(modifiers & KMOD_CTRL)) toggleAnimation();
+  if (key == SDLK_r && !(modifiers & KMOD_CTRL)) restart_ = true;
   return true;
 }
 

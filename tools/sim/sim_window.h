@@ -4,6 +4,7 @@
 // the virtual-screen point under it, as a script would name it.
 #pragma once
 
+#include "sim_gif.h"
 #include "sim_script.h"
 #include "sim_view.h"
 
@@ -27,8 +28,14 @@ class SimWindow {
   // lowered to it, with a line saying so; false with error set when no display can be opened.
   bool open(const SimView& view, int scale, const std::string& boardArguments, std::string& error);
   int scale() const { return scale_; }
+  // Where the keys save screenshots and animations; made when the first is saved.
+  void setPicturesFolder(const std::string& folder) { picturesFolder_ = folder; }
 
   void show(const SimPage& page);
+  // A new view of the panel (after a restart with other settings): the window takes its shape.
+  void changeView(const SimView& view);
+  // Whether R was pressed since the last call: the game is to start again.
+  bool takeRestart();
   // Works off the pending events; false once the window was closed. The mouse drives the pen
   // while penEnabled is set.
   bool pump(const PenAction& pen, bool penEnabled);
@@ -39,7 +46,8 @@ class SimWindow {
   bool viewAtWindow(int x, int y, bool clamp, ViewPoint& point) const;
   void sendPen(const PenAction& pen, ScriptStep step, int x, int y);
   void showPosition(int x, int y);
-  void saveScreenshot() const;
+  void saveScreenshot(int scale) const;
+  void toggleAnimation();
   bool handleKey(int key, unsigned modifiers);  // false for a key that closes the window
 
   SimView view_;
@@ -53,7 +61,14 @@ class SimWindow {
   bool penDown_ = false;
   ViewPoint lastView_ = {-1, -1};
   ViewPoint titlePoint_ = {-2, -2};
+  std::string picturesFolder_ = ".";
+  GifAnimation animation_;  // started and stopped with G
+  std::string animationPath_;
+  bool restart_ = false;
 };
+
+// The folder the window's keys save pictures to when none is named: ~/Pictures/inarow-sim.
+std::string defaultPicturesFolder();
 
 // The virtual-screen point that a person sees at view pixel (x, y).
 ViewPoint virtualAtView(const SimView& view, int x, int y);
