@@ -142,7 +142,8 @@ int eventDeviceIoctl(unsigned long request, void* arg) {
 int framebufferIoctl(unsigned long request, void* arg) {
   switch (request) {
     case FBIOGET_FSCREENINFO:
-      fillFixInfo(devices.screen, "inarow-web", uint64_t{devices.screen.lineLength} * devices.screen.yresVirtual, *static_cast<fb_fix_screeninfo*>(arg));
+      fillFixInfo(devices.screen, "inarow-web", uint64_t{devices.screen.lineLength} * devices.screen.yresVirtual,
+                  *static_cast<fb_fix_screeninfo*>(arg));
       return 0;
     case FBIOGET_VSCREENINFO: fillVarInfo(devices.screen, *static_cast<fb_var_screeninfo*>(arg)); return 0;
     case FBIOPUT_VSCREENINFO: return putVarInfo(*static_cast<fb_var_screeninfo*>(arg));

@@ -72,7 +72,7 @@ bool writeSimFbInfo(const char* path, const SimFbInfo& info) {
 void fillFixInfo(const SimFbInfo& info, const char* id, uint64_t memoryLength, fb_fix_screeninfo& fix) {
   std::memset(&fix, 0, sizeof fix);
   std::snprintf(fix.id, sizeof fix.id, "%s", id);
-  fix.smem_len = info.smemLen != 0            ? info.smemLen
+  fix.smem_len = info.smemLen != 0           ? info.smemLen
                  : memoryLength > UINT32_MAX ? UINT32_MAX
                                              : static_cast<uint32_t>(memoryLength);
   fix.type = FB_TYPE_PACKED_PIXELS;
