@@ -7,7 +7,9 @@
 //   (Module.onFrame).
 // - The touch screen is a pipe that the game reads without waiting, under the name of the chosen
 //   driver. The page's pointer events come in through webPen and go into it as that driver's
-//   records, so the game's own reader and calibration run on them.
+//   records, so the game's own reader and calibration run on them. The event device answers the
+//   request for its current readings (EVIOCGABS, ABS_X and ABS_Y) with the last ones the pen
+//   sent, 0 before any, as a driver that has never been touched.
 // - The rotation the page chose is set in properties.txt before the program starts
 //   (web_settings.js).
 // - The main loop's sleep gives the browser its turn: usleep suspends the program (ASYNCIFY) and
@@ -31,6 +33,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/fb.h>
+#include <linux/input.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,6 +54,8 @@ struct WebDevices {
   int touchReader = -1;
   int touchWriter = -1;
   bool penDown = false;
+  int32_t readingX = 0;  // the event driver's last ABS_X and ABS_Y
+  int32_t readingY = 0;
 } devices;
 
 // The node's mapping is the block itself, so that what the game draws is what the page shows.
@@ -112,6 +117,25 @@ int putVarInfo(const fb_var_screeninfo& var) {
   if (var.xres_virtual != screen.xresVirtual || var.yres_virtual < screen.yres || var.yres_virtual > 2 * screen.yres)
     return failWith(EINVAL);
   screen.yresVirtual = var.yres_virtual;
+  return 0;
+}
+
+// The event driver's readings follow every axis record it sends.
+void noteReadingsSent(const std::string& records) {
+  for (size_t at = 0; at + sizeof(InputEventRecord) <= records.size(); at += sizeof(InputEventRecord)) {
+    const InputEventRecord event = decodeInputEvent(reinterpret_cast<const uint8_t*>(records.data() + at));
+    if (event.type != eventAbsolute) continue;
+    if (event.code == absoluteX) devices.readingX = event.value;
+    if (event.code == absoluteY) devices.readingY = event.value;
+  }
+}
+
+int eventDeviceIoctl(unsigned long request, void* arg) {
+  if (request != EVIOCGABS(ABS_X) && request != EVIOCGABS(ABS_Y)) return failWith(ENOTTY);
+  input_absinfo answer;
+  std::memset(&answer, 0, sizeof answer);
+  answer.value = request == EVIOCGABS(ABS_X) ? devices.readingX : devices.readingY;
+  std::memcpy(arg, &answer, sizeof answer);
   return 0;
 }
 
@@ -217,6 +241,7 @@ EMSCRIPTEN_KEEPALIVE bool webPen(int action, int x, int y) {
   else
     records = simPenDown(screen, touch.x, touch.y);
   devices.penDown = action != 2;
+  if (devices.driver == SimTouchDriver::Event) noteReadingsSent(records);
   return writeWholeString(devices.touchWriter, records);
 }
 
@@ -259,6 +284,8 @@ int platformClose(int fd) {
 
 int platformIoctl(int fd, unsigned long request, void* arg) {
   if (fd >= 0 && fd == devices.framebuffer) return framebufferIoctl(request, arg);
+  if (fd >= 0 && fd == devices.touchReader && devices.driver == SimTouchDriver::Event)
+    return eventDeviceIoctl(request, arg);
   return failWith(ENOTTY);
 }
 

@@ -147,11 +147,7 @@ TEST_F(GameTest, DiagonalWinDimsTheBoardThenRestartsWithO) {
 }
 
 TEST_F(GameTest, XPreviewFollowsThePenAtHalfSize) {
-  // X in the centre, O top left, then X's pen held down and dragged from the top right cell to
-  // the bottom right one.
-  const SimOutcome outcome =
-      play({"3", "3", "3", "0"}, tapCell(1, 1) + tapCell(0, 0) + "press" + at(centreX3(2), centreY3(0)) +
-                                     "frame\nmove" + at(centreX3(2), centreY3(2)) + "frame\n");
+  const SimOutcome outcome = play({"3", "3", "3", "0"}, sharedScript("xpreview_3x3"));
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   int count = 0;
   EXPECT_TRUE(matchesGolden(last(&count), "xpreview_3x3"));
@@ -159,9 +155,7 @@ TEST_F(GameTest, XPreviewFollowsThePenAtHalfSize) {
 }
 
 TEST_F(GameTest, OWinsAndXsMarksShrink) {
-  // O takes the left column; X's three marks make no line and shrink to half size.
-  const SimOutcome outcome = play({"3", "3", "3", "0"}, tapCell(1, 0) + tapCell(0, 0) + tapCell(2, 2) + tapCell(0, 1) +
-                                                            tapCell(1, 2) + tapCell(0, 2));
+  const SimOutcome outcome = play({"3", "3", "3", "0"}, sharedScript("owins_3x3"));
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_TRUE(matchesGolden(last(), "owins_3x3"));
 }

@@ -203,6 +203,7 @@ TEST(RunScript, HelpAndWrongNumbersPlayNothing) {
   };
   for (const Case& c : {Case{{"--help"}, 0, "Usage: scripts/run [ACROSS DOWN TO_WIN GRAVITY]"},
                         Case{{"7", "6"}, 2, "run: the game takes four numbers or none, not 2"},
+                        Case{{"--web", "7", "6"}, 2, "run: the game takes four numbers or none, not 2"},
                         Case{{"7", "6", "four", "1"}, 2, "run: \"four\" is not a whole number"}}) {
     TempFolder folder;
     ChildSpec spec;

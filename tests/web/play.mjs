@@ -47,6 +47,21 @@ async function expectCrispFit(game) {
   return whole;
 }
 
+// Two games of 3 x 3: one left with X's pen held down, one won by O.
+async function previewAndWin(browser, url, contextOptions, pen) {
+  const context = await browser.newContext(contextOptions);
+  const errors = [];
+  for (const name of ['xpreview_3x3', 'owins_3x3']) {
+    const game = await GamePage.open(context, url, 'args=3,3,3,0');
+    await game.play(script(name), pen);
+    await expectGolden(game, name);
+    await game.page.close();
+    errors.push(...game.errors);
+  }
+  await context.close();
+  return errors;
+}
+
 const tests = {
   async 'mouse: the empty board, a game in progress with the pen held, a resize'(browser, url) {
     const context = await browser.newContext(desktop);
@@ -93,6 +108,14 @@ const tests = {
     assert.equal(await game.waitForEnd(), 0);
     await context.close();
     return game.errors;
+  },
+
+  async "mouse: X's preview follows the held pen; O wins and X's marks shrink"(browser, url) {
+    return previewAndWin(browser, url, desktop, { touch: false });
+  },
+
+  async "touch on a phone: X's preview follows the held pen; O wins and X's marks shrink"(browser, url) {
+    return previewAndWin(browser, url, phone, { touch: true });
   },
 
   async 'touch on a phone: 7 x 6 with gravity to a win'(browser, url) {
