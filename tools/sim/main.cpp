@@ -122,6 +122,12 @@ bool makePlan(SimOptions& options, Plan& plan, std::string& error) {
     error = "no game executable at " + options.game + " (build the inarow target, or name the game with --game)";
     return false;
   }
+  if (const std::string* board = options.record.empty() ? nullptr : unrecordableBoardArgument(options.boardArguments)) {
+    error = "--record: the board argument \"" + *board +
+            "\" cannot be kept in a recording, whose replay would play another game (it is empty, or holds a "
+            "blank, a '#' or a control byte)";
+    return false;
+  }
   if (!options.record.empty() && options.mode == SimMode::Headless) {
     error = "--record keeps what the mouse does in the window: it needs no --headless";
     return false;
