@@ -402,6 +402,9 @@ int runKilledAt(int killAt, const std::vector<std::string>& arguments, const std
     dup2(quiet, 1);
     dup2(quiet, 2);
     setenv("TMPDIR", tmp.c_str(), 1);
+    // The leak check of a sanitizer build stops the process's threads by tracing them, which a
+    // traced process cannot have done.
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     std::vector<char*> argv = {const_cast<char*>(INAROW_SIM_EXECUTABLE)};
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
