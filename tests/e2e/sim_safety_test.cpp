@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <dirent.h>
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 #if defined(__x86_64__)
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
 #include <sys/user.h>
@@ -440,9 +442,26 @@ int runKilledAt(int killAt, const std::vector<std::string>& arguments, const std
   }
 }
 
+// Reaps every child and orphan of this process; false when some still run after timeoutMs.
+bool allDescendantsEnded(int timeoutMs) {
+  for (int waited = 0; waited < timeoutMs; waited += 10) {
+    int status = 0;
+    const pid_t ended = waitpid(-1, &status, WNOHANG);
+    if (ended < 0 && errno == ECHILD) return true;
+    if (ended <= 0) pauseMs(10);
+  }
+  return false;
+}
+
 // Killed right after each thing it makes, from the start to the end of a run, the simulator
 // leaves nothing behind: no temporary root, no staging folder, no game.
 TEST(SimKilled, AtEachPointLeavesNothing) {
+  // What the simulator leaves running (the watch, the game) comes to this process when it is
+  // killed, so that the test can wait for all of it to end before it looks.
+  struct Subreaper {
+    Subreaper() { EXPECT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0); }
+    ~Subreaper() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+  } subreaper;
   TempFolder folder;
   const std::string tmp = folder.file("tmp");
   mkdir(tmp.c_str(), 0755);
@@ -459,12 +478,7 @@ TEST(SimKilled, AtEachPointLeavesNothing) {
   ASSERT_GT(points, 5);
   for (int point = 1; point <= points; ++point) {
     runKilledAt(point, arguments, tmp, folder.file("script"), status);
-    bool left = true;
-    for (int waited = 0; waited < 5000 && left; waited += 10) {
-      left = !entriesOf(tmp).empty();
-      for (pid_t pid : pidsIn(pids)) left = left || processRuns(pid);
-      if (left) pauseMs(10);
-    }
+    EXPECT_TRUE(allDescendantsEnded(10000)) << "killed after thing " << point;
     EXPECT_EQ(entriesOf(tmp), std::vector<std::string>()) << "killed after thing " << point << " of " << points;
     for (pid_t pid : pidsIn(pids))
       EXPECT_FALSE(processRuns(pid)) << "the game outlived the simulator, killed at " << point;
