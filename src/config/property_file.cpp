@@ -134,19 +134,24 @@ std::string formatPropertyFile(PropertyKind kind, const PropertyTable& table) {
   return bytes;
 }
 
+FileFault readPropertyFileAt(const char* fixedPath, PropertyTable& table) {
+  OpenedFile file;
+  const FileFault fault = openFileToRead(fixedPath, maxPropertyFileLength, file);
+  if (fault != FileFault::None) return fault;
+  const std::string text = readWholeLines(file);
+  platformClose(file.fd);
+  parsePropertyText(text, table);
+  return FileFault::None;
+}
+
 // A missing file is the usual case and goes unmentioned; one that is there but cannot be read
 // as settings is worth a line.
 void readPropertyFile(PropertyKind kind, PropertyTable& table) {
   char name[sizeof scratchText];
-  OpenedFile file;
-  const FileFault fault = openDataFileToRead(propertyFileName(kind), name, maxPropertyFileLength, file);
-  if (fault != FileFault::None) {
-    if (fault != FileFault::Open) logFileFault(fault, name, maxPropertyFileLength);
-    return;
-  }
-  const std::string text = readWholeLines(file);
-  platformClose(file.fd);
-  parsePropertyText(text, table);
+  char path[256];
+  FileFault fault = dataFilePathOf(propertyFileName(kind), name, path);
+  if (fault == FileFault::None) fault = readPropertyFileAt(path, table);
+  if (fault != FileFault::None && fault != FileFault::Open) logFileFault(fault, name, maxPropertyFileLength);
 }
 
 bool writePropertyFile(PropertyKind kind, const PropertyTable& table) {

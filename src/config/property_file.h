@@ -4,12 +4,16 @@
 #pragma once
 
 #include "config/property_table.h"
+#include "device/data_file.h"
 
 #include <string>
 #include <string_view>
 
 // Adds the entries of the kind's file to table; a missing or unreadable file adds none.
 void readPropertyFile(PropertyKind kind, PropertyTable& table);
+// The same reading of the settings file at one of the system's fixed paths, by the same rules (a
+// regular file of at most 1 MiB); adds nothing and returns the fault, unlogged, when it cannot.
+FileFault readPropertyFileAt(const char* fixedPath, PropertyTable& table);
 // Replaces the kind's file by the table's entries; false, with the old file kept, when the new
 // one cannot be written whole.
 bool writePropertyFile(PropertyKind kind, const PropertyTable& table);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <linux/fb.h>
 #include <unistd.h>
 
@@ -55,8 +56,15 @@ bool readSimFbInfo(const char* path, SimFbInfo& info) {
 bool writeSimFbInfo(const char* path, const SimFbInfo& info) {
   char temporary[4096];
   if (std::snprintf(temporary, sizeof temporary, "%s.new", path) >= static_cast<int>(sizeof temporary)) return false;
-  FILE* file = std::fopen(temporary, "w");
-  if (!file) return false;
+  // A fresh file: a link, or a second name of another file, left at the temporary name is taken
+  // away rather than written through.
+  unlink(temporary);
+  const int fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  FILE* file = fd >= 0 ? fdopen(fd, "w") : nullptr;
+  if (!file) {
+    if (fd >= 0) close(fd);
+    return false;
+  }
   for (const Field& field : fields) {
     const unsigned long value = field.number ? info.*field.number : (info.*field.flag ? 1 : 0);
     std::fprintf(file, "%s %lu\n", field.name, value);

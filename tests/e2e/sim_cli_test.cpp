@@ -2,6 +2,8 @@
 // which is refused with a message on stderr before any game runs.
 #include "sim_process.h"
 
+#include "sim_options.h"
+#include "sim_recorder.h"
 #include "sim_root.h"
 
 #include <gtest/gtest.h>
@@ -217,6 +219,36 @@ TEST(RunScript, HelpAndWrongNumbersPlayNothing) {
     ASSERT_TRUE(run.awaitEnd(10000));
     EXPECT_EQ(run.status(), c.status) << c.arguments[0];
     EXPECT_NE(readFileBytes(folder.file("out")).find(c.said), std::string::npos) << readFileBytes(folder.file("out"));
+  }
+}
+
+// A recording replays as it was made: its comments stay one line each whatever bytes the command
+// line and the path hold, and a board argument that its options line cannot carry is refused.
+TEST(SimRecording, HeaderKeepsItsLinesWhateverTheCommandLineHolds) {
+  TempFolder folder;
+  const std::string path = folder.file("rec\ntap 1 1\x1b[2J.txt");
+  SimOptions options;
+  options.boardArguments = {"7", "6", "4", "1"};
+  PenRecorder recorder;
+  std::string error;
+  ASSERT_TRUE(recorder.open(path, " --record " + path + " --theme a\rtap 2 2\n 7 6 4 1",
+                            recordedOptionsLine(options, false, false), error))
+      << error;
+  ASSERT_TRUE(recorder.finish(true, error)) << error;
+  std::vector<ScriptAction> actions;
+  ASSERT_TRUE(parseScript(readFileBytes(path), actions, error)) << error << "\n" << readFileBytes(path);
+  ASSERT_FALSE(actions.empty());
+  EXPECT_EQ(actions.front().step, ScriptStep::Options);
+  EXPECT_EQ(actions.front().words.back(), "1");
+  for (const ScriptAction& action : actions)
+    EXPECT_NE(action.step, ScriptStep::Tap) << "a tap came out of the comments, line " << action.line;
+  EXPECT_EQ(actions.back().step, ScriptStep::Exit);
+
+  for (const char* board : {"3\ntap 1 1", "3 ", "", "3#", "3\x7f"}) {
+    const SimOutcome refused = runSim({"--record", folder.file("r.txt"), board, "3", "3", "0"});
+    EXPECT_EQ(refused.status, 2) << refused.err;
+    EXPECT_NE(refused.err.find("cannot be kept in a recording"), std::string::npos) << refused.err;
+    EXPECT_FALSE(fileExists(folder.file("r.txt")));
   }
 }
 

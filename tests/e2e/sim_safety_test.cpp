@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <dirent.h>
@@ -15,8 +16,16 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+#if defined(__x86_64__)
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
+#endif
 
 namespace {
 
@@ -120,62 +129,111 @@ TEST_P(SimHostileRoot, IsRefusedAndNothingOutsideChanges) {
   EXPECT_EQ(plantedAfter.st_ino, plantedBefore.st_ino) << "the planted entry was replaced";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Entries, SimHostileRoot,
-    ::testing::Values(
-        HostileRoot{"SettingsLink",
-                    [](const std::string& r, const std::string& o) {
-                      return linkAt(r, "mnt/sdcard/Tarnok/environment.txt", o + "/victim");
-                    },
-                    {"--reset"}},
-        HostileRoot{"PropertiesLink",
-                    [](const std::string& r, const std::string& o) {
-                      return linkAt(r, "mnt/sdcard/Tarnok/properties.txt", o + "/victim");
-                    },
-                    {"--rot90", "1"}},
-        HostileRoot{"CalibrationLink",
-                    [](const std::string& r, const std::string& o) {
-                      return linkAt(r, "mnt/flash/sysfile/cal", o + "/victim");
-                    },
-                    {"--driver", "event"}},
-        HostileRoot{
-            "ScreenInfoLink",
-            [](const std::string& r, const std::string& o) { return linkAt(r, "dev/fb.info.new", o + "/victim"); },
-            {}},
-        HostileRoot{"DanglingPictureLink",
-                    [](const std::string& r, const std::string& o) {
-                      return linkAt(r, "mnt/sdcard/Tarnok/x.bmp", o + "/new.bmp");
-                    },
-                    {}},
-        HostileRoot{"LogLink",
-                    [](const std::string& r, const std::string& o) {
-                      return linkAt(r, "mnt/sdcard/Tarnok/Debug.log", o + "/victim");
-                    },
-                    {}},
-        HostileRoot{"FolderLinkOnTheWay",
-                    [](const std::string& r, const std::string& o) {
-                      const std::string flash = r + "/mnt/flash";
-                      std::system(("rm -rf '" + flash + "'").c_str());
-                      return linkAt(r, "mnt/flash", o + "/nested");
-                    },
-                    {"--driver", "event"}},
-        HostileRoot{"HardLinkedLog",
-                    [](const std::string& r, const std::string& o) {
-                      const std::string path = r + "/mnt/sdcard/Tarnok/Debug.log";
-                      unlink(path.c_str());
-                      EXPECT_EQ(link((o + "/victim").c_str(), path.c_str()), 0);
-                      return path;
-                    },
-                    {}},
-        HostileRoot{
-            "FramebufferDevice", [](const std::string& r, const std::string&) { return deviceAt(r, "dev/fb"); }, {}},
-        HostileRoot{"TouchDevice",
-                    [](const std::string& r, const std::string&) { return deviceAt(r, "dev/input/event0"); },
-                    {}},
-        HostileRoot{"DeviceAnywhere",
-                    [](const std::string& r, const std::string&) { return deviceAt(r, "mnt/sdcard/Tarnok/zero"); },
-                    {}}),
-    [](const ::testing::TestParamInfo<HostileRoot>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Entries, SimHostileRoot,
+                         ::
+                             testing::Values(HostileRoot{"SettingsLink",
+                                                         [](const std::string& r, const std::string& o) {
+                                                           return linkAt(r, "mnt/sdcard/Tarnok/environment.txt",
+                                                                         o + "/victim");
+                                                         },
+                                                         {"--reset"}},
+                                             HostileRoot{"PropertiesLink",
+                                                         [](const std::string& r, const std::string& o) {
+                                                           return linkAt(r, "mnt/sdcard/Tarnok/properties.txt",
+                                                                         o + "/victim");
+                                                         },
+                                                         {"--rot90", "1"}},
+                                             HostileRoot{"CalibrationLink",
+                                                         [](const std::string& r, const std::string& o) {
+                                                           return linkAt(r, "mnt/flash/sysfile/cal", o + "/victim");
+                                                         },
+                                                         {"--driver", "event"}},
+                                             HostileRoot{"ScreenInfoLink",
+                                                         [](const std::string& r, const std::string& o) {
+                                                           return linkAt(r, "dev/fb.info.new", o + "/victim");
+                                                         },
+                                                         {}},
+                                             HostileRoot{"FramebufferLink",
+                                                         [](const std::string& r, const std::string& o) {
+                                                           return linkAt(r, "dev/fb", o + "/victim");
+                                                         },
+                                                         {}},
+                                             HostileRoot{"ScreenInfoFileLink",
+                                                         [](const std::string& r, const std::string& o) {
+                                                           return linkAt(r, "dev/fb.info", o + "/victim");
+                                                         },
+                                                         {}},
+                                             HostileRoot{"TouchLink",
+                                                         [](const std::string& r, const std::string& o) {
+                                                           return linkAt(r, "dev/ts", o + "/victim");
+                                                         },
+                                                         {}},
+                                             HostileRoot{"EventLink",
+                                                         [](const std::string& r, const std::string& o) {
+                                                           return linkAt(r, "dev/input/event0", o + "/victim");
+                                                         },
+                                                         {"--driver", "event"}},
+                                             HostileRoot{"DanglingPictureLink",
+                                                         [](const std::string& r, const std::string& o) {
+                                                           return linkAt(r, "mnt/sdcard/Tarnok/x.bmp", o + "/new.bmp");
+                                                         },
+                                                         {}},
+                                             HostileRoot{"LogLink",
+                                                         [](const std::string& r, const std::string& o) {
+                                                           return linkAt(r, "mnt/sdcard/Tarnok/Debug.log",
+                                                                         o + "/victim");
+                                                         },
+                                                         {}},
+                                             HostileRoot{"FolderLinkOnTheWay",
+                                                         [](const std::string& r, const std::string& o) {
+                                                           const std::string flash = r + "/mnt/flash";
+                                                           std::system(("rm -rf '" + flash + "'").c_str());
+                                                           return linkAt(r, "mnt/flash", o + "/nested");
+                                                         },
+                                                         {"--driver", "event"}},
+                                             HostileRoot{"HardLinkedLog",
+                                                         [](const std::string& r, const std::string& o) {
+                                                           const std::string path = r + "/mnt/sdcard/Tarnok/Debug.log";
+                                                           unlink(path.c_str());
+                                                           EXPECT_EQ(link((o + "/victim").c_str(), path.c_str()), 0);
+                                                           return path;
+                                                         },
+                                                         {}},
+                                             HostileRoot{"FramebufferDevice",
+                                                         [](const std::string& r, const std::string&) {
+                                                           return deviceAt(r, "dev/fb");
+                                                         },
+                                                         {}},
+                                             HostileRoot{
+                                                 "TouchDevice",
+                                                 [](const std::string& r,
+                                                    const std::string&) { return deviceAt(r, "dev/input/event0"); },
+                                                 {}},
+                                             HostileRoot{"DeviceAnywhere",
+                                                         [](const std::string& r, const std::string&) {
+                                                           return deviceAt(r, "mnt/sdcard/Tarnok/zero");
+                                                         },
+                                                         {}}),
+                         [](const ::testing::TestParamInfo<HostileRoot>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The event driver's readings beside its device are only read, by the game: a link there is
+// left alone, and nothing outside changes.
+TEST(SimHostileRootReadOnly, ReadingsLinkIsNotWritten) {
+  TempFolder folder;
+  const std::string root = folder.file("root");
+  const std::string outside = folder.file("outside");
+  makeFolderPath(outside);
+  writeText(outside + "/readings", "ABS_X 2000\nABS_Y 2000\n");
+  makeKeptRoot(root);
+  linkAt(root, "dev/input/event0.abs", outside + "/readings");
+  const auto before = snapshot(outside);
+  const SimOutcome outcome =
+      runSim({"--headless", "--quiet", "--driver", "event", "--root", root, "--script", "-"}, exitTap);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(snapshot(outside), before);
+}
 
 // A second simulator on a root in use is refused and changes nothing; the first plays on.
 TEST(SimRootLock, SecondSimulatorIsRefused) {
@@ -304,6 +362,131 @@ INSTANTIATE_TEST_SUITE_P(Ways, SimEnding,
                                            Ending{"Killed", 128 + SIGKILL, SIGKILL, false},
                                            Ending{"BrokenPipe", 128 + SIGPIPE, 0, true}),
                          [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+
+#if defined(__x86_64__)
+// Whether the system call that returns makes something: a file, a folder, a link, a process.
+bool makesSomething(const user_regs_struct& registers) {
+  switch (registers.orig_rax) {
+    case SYS_open: return (registers.rsi & O_CREAT) != 0;
+    case SYS_openat: return (registers.rdx & O_CREAT) != 0;
+    case SYS_creat:
+    case SYS_mkdir:
+    case SYS_mkdirat:
+    case SYS_mknod:
+    case SYS_mknodat:
+    case SYS_symlink:
+    case SYS_symlinkat:
+    case SYS_link:
+    case SYS_linkat:
+    case SYS_rename:
+    case SYS_renameat:
+    case SYS_renameat2:
+    case SYS_clone:
+    case SYS_clone3:
+    case SYS_fork:
+    case SYS_vfork: return true;
+    default: return false;
+  }
+}
+
+constexpr int cannotTrace = 97;  // the status of the traced child when tracing is not allowed
+
+// Runs the simulator traced, system call by system call, and kills it with SIGKILL right after
+// the killAt-th call that makes something. The number of such calls it made, or -1 when it cannot
+// be traced; status receives how it ended.
+int runKilledAt(int killAt, const std::vector<std::string>& arguments, const std::string& tmp, const std::string& input,
+                int& status) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open(input.c_str(), O_RDONLY);
+    const int quiet = open("/dev/null", O_WRONLY);
+    dup2(in, 0);
+    dup2(quiet, 1);
+    dup2(quiet, 2);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    // The leak check of a sanitizer build stops the process's threads by tracing them, which a
+    // traced process cannot have done.
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    std::vector<char*> argv = {const_cast<char*>(INAROW_SIM_EXECUTABLE)};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(cannotTrace);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int made = 0;
+  bool leaving = false;  // the next system-call stop is the call's return
+  int signal = 0;
+  for (;;) {
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    if (WIFEXITED(status) || WIFSIGNALED(status))
+      return WIFEXITED(status) && WEXITSTATUS(status) == cannotTrace ? -1 : made;
+    const int stop = WSTOPSIG(status);
+    if (stop == (SIGTRAP | 0x80)) {
+      user_regs_struct registers;
+      if (leaving && ptrace(PTRACE_GETREGS, pid, nullptr, &registers) == 0 && makesSomething(registers) &&
+          ++made == killAt) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return made;
+      }
+      leaving = !leaving;
+      signal = 0;
+    } else if (stop == SIGTRAP && made == 0 && !leaving) {
+      ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);  // the exec
+      signal = 0;
+    } else {
+      signal = stop;
+    }
+    ptrace(PTRACE_SYSCALL, pid, nullptr, signal);
+  }
+}
+
+// Reaps every child and orphan of this process; false when some still run after timeoutMs.
+bool allDescendantsEnded(int timeoutMs) {
+  for (int waited = 0; waited < timeoutMs; waited += 10) {
+    int status = 0;
+    const pid_t ended = waitpid(-1, &status, WNOHANG);
+    if (ended < 0 && errno == ECHILD) return true;
+    if (ended <= 0) pauseMs(10);
+  }
+  return false;
+}
+
+// Killed right after each thing it makes, from the start to the end of a run, the simulator
+// leaves nothing behind: no temporary root, no staging folder, no game.
+TEST(SimKilled, AtEachPointLeavesNothing) {
+  // What the simulator leaves running (the watch, the game) comes to this process when it is
+  // killed, so that the test can wait for all of it to end before it looks.
+  struct Subreaper {
+    Subreaper() { EXPECT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0); }
+    ~Subreaper() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+  } subreaper;
+  TempFolder folder;
+  const std::string tmp = folder.file("tmp");
+  mkdir(tmp.c_str(), 0755);
+  const std::string pids = folder.file("pids");
+  const std::string wrapper = folder.file("game.sh");
+  writeText(wrapper, "#!/bin/sh\necho $$ >> '" + pids + "'\nexec '" INAROW_GAME_EXECUTABLE "' \"$@\"\n");
+  chmod(wrapper.c_str(), 0755);
+  folder.write("script", exitTap);
+  const std::vector<std::string> arguments = {"--headless", "--game", wrapper, "--script", "-"};
+  int status = 0;
+  const int points = runKilledAt(0, arguments, tmp, folder.file("script"), status);
+  if (points < 0) GTEST_SKIP() << "the simulator cannot be traced here";
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  ASSERT_GT(points, 5);
+  for (int point = 1; point <= points; ++point) {
+    runKilledAt(point, arguments, tmp, folder.file("script"), status);
+    EXPECT_TRUE(allDescendantsEnded(10000)) << "killed after thing " << point;
+    EXPECT_EQ(entriesOf(tmp), std::vector<std::string>()) << "killed after thing " << point << " of " << points;
+    for (pid_t pid : pidsIn(pids))
+      EXPECT_FALSE(processRuns(pid)) << "the game outlived the simulator, killed at " << point;
+    for (pid_t pid : pidsIn(pids)) kill(pid, SIGKILL);
+    std::system(("rm -rf '" + tmp + "'/*").c_str());
+  }
+}
+#endif
 
 // A run whose script did not play to its end, or whose game showed nothing, is a failure.
 TEST(SimFailure, GameThatEndsBeforeItsScriptIsAFailure) {

@@ -1,4 +1,5 @@
 #include "simdev/sim_touch.h"
+#include "simdev/sim_framebuffer.h"
 
 #include "display/canvas.h"
 #include "input/touch.h"
@@ -9,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
 #include <cstdlib>
 #include <ostream>
 #include <unistd.h>
@@ -119,5 +123,74 @@ TEST_F(SimTouchTest, PreparedFileReplaysRecords) {
   const std::vector<Sample> expected = {{255, 479, 271}, {0, 479, 271}, {255, 0, 0}};
   EXPECT_EQ(readSamples(), expected);
 }
+
+// What a simulated device's helper writes, with a link planted where it writes.
+struct LinkedDevice {
+  const char* name;
+  const char* below;  // the path below the root where the link stands
+  bool toFifo;        // the link leads to a FIFO outside, else to a file outside
+  std::function<bool(const std::string& root)> write;
+};
+
+void PrintTo(const LinkedDevice& c, std::ostream* out) { *out << c.name; }
+
+class SimDeviceLink : public ::testing::TestWithParam<LinkedDevice> {};
+
+// The helpers write below the root only: a link planted in the root is replaced or refused,
+// never written through, and a FIFO outside is never opened for the pen's records.
+TEST_P(SimDeviceLink, IsNotWrittenThrough) {
+  SimRoot sim;
+  TempFolder outside;
+  const std::string victim = outside.file(GetParam().toFifo ? "victim.fifo" : "victim");
+  if (GetParam().toFifo)
+    ASSERT_EQ(mkfifo(victim.c_str(), 0644), 0);
+  else
+    outside.write("victim", "victim's bytes\n");
+  const int reader = GetParam().toFifo ? open(victim.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+  const std::string link = sim.root() + GetParam().below;
+  unlink(link.c_str());
+  ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0) << link;
+
+  GetParam().write(sim.root());
+  if (GetParam().toFifo) {
+    char byte;
+    EXPECT_LE(read(reader, &byte, 1), 0) << "a record came through the link";
+    close(reader);
+  } else {
+    std::string bytes(64, '\0');
+    const int file = open(victim.c_str(), O_RDONLY);
+    bytes.resize(static_cast<size_t>(std::max<ssize_t>(0, read(file, &bytes[0], bytes.size()))));
+    close(file);
+    EXPECT_EQ(bytes, "victim's bytes\n");
+  }
+}
+
+const SimPanel panel;
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, SimDeviceLink,
+    ::testing::Values(LinkedDevice{"Framebuffer", "/dev/fb", false,
+                                   [](const std::string& r) { return createSimFramebuffer(r, panel); }},
+                      LinkedDevice{"ScreenInfo", "/dev/fb.info", false,
+                                   [](const std::string& r) { return createSimFramebuffer(r, panel); }},
+                      LinkedDevice{"ScreenInfoBeingWritten", "/dev/fb.info.new", false,
+                                   [](const std::string& r) { return createSimFramebuffer(r, panel); }},
+                      LinkedDevice{"Calibration", "/mnt/flash/sysfile/cal", false,
+                                   [](const std::string& r) { return writeSimCalibration(r, simDefaultCalibration); }},
+                      LinkedDevice{"TouchFile", "/dev/ts", false,
+                                   [](const std::string& r) {
+                                     return writeSimTouchFile(r, TouchDriver::Character, touchRecord(255, 1, 1));
+                                   }},
+                      LinkedDevice{"TouchFifo", "/dev/ts", true,
+                                   [](const std::string& r) {
+                                     SimTouchWriter pen(r, simTouchScreen(TouchDriver::Character, 480, 272, false));
+                                     return pen.tap(10, 10);
+                                   }},
+                      LinkedDevice{"EventFifo", "/dev/input/event0", true,
+                                   [](const std::string& r) {
+                                     SimTouchWriter pen(r, simTouchScreen(TouchDriver::Event, 480, 272, false));
+                                     return pen.tap(10, 10);
+                                   }}),
+    [](const ::testing::TestParamInfo<LinkedDevice>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -122,6 +122,12 @@ bool makePlan(SimOptions& options, Plan& plan, std::string& error) {
     error = "no game executable at " + options.game + " (build the inarow target, or name the game with --game)";
     return false;
   }
+  if (const std::string* board = options.record.empty() ? nullptr : unrecordableBoardArgument(options.boardArguments)) {
+    error = "--record: the board argument \"" + *board +
+            "\" cannot be kept in a recording, whose replay would play another game (it is empty, or holds a "
+            "blank, a '#' or a control byte)";
+    return false;
+  }
   if (!options.record.empty() && options.mode == SimMode::Headless) {
     error = "--record keeps what the mouse does in the window: it needs no --headless";
     return false;
@@ -145,8 +151,10 @@ bool makePlan(SimOptions& options, Plan& plan, std::string& error) {
   return false;
 }
 
-bool prepareRoot(SimRootFolder& root, const SimOptions& options, const Plan& plan, std::string& error) {
-  return root.make(options.root, plan.seeds, error) && seedDataFolder(root, plan.seeds, plan.replaceFiles, error) &&
+bool prepareRoot(SimRootFolder& root, const std::string& folder, const SimOptions& options, const Plan& plan,
+                 std::string& error) {
+  return root.make(folder, options.root.empty(), plan.seeds, error) &&
+         seedDataFolder(root, plan.seeds, plan.replaceFiles, error) &&
          (options.rotate90 < 0 || setUserProperty(root, "P_ROT90", options.rotate90, error)) &&
          (options.rotate180 < 0 || setUserProperty(root, "P_ROT180", options.rotate180, error));
 }
@@ -310,11 +318,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "inarow-sim: warning: %s\n", printable(warning).c_str());
   installStopHandlers();
 
-  ParentWatch watch;  // declared first, so that it ends last, when all is cleaned up
+  // The watch is declared first, so that it ends last, when all is cleaned up. It makes a
+  // temporary root itself; a kept root it watches from when the root is locked.
+  ParentWatch watch;
   SimRootFolder root;
-  if (!prepareRoot(root, options, plan, error)) return fail(statusFailed, error);
-  if (!watch.start(root.isTemporary() ? root.path() : "", root.lockDescriptor(), error))
-    return fail(statusFailed, error);
+  std::string folder = options.root;
+  const bool temporary = options.root.empty();
+  if (temporary && !watch.start(true, -1, folder, error)) return fail(statusFailed, error);
+  if (!prepareRoot(root, folder, options, plan, error)) return fail(statusFailed, error);
+  if (!temporary && !watch.start(false, root.lockDescriptor(), folder, error)) return fail(statusFailed, error);
   if (!options.frames.empty() && !prepareFramesFolder(options.frames, error)) return fail(statusBadInput, error);
   GifAnimation animation;
   if (!options.animation.empty() && !animation.open(options.animation, error)) return fail(statusBadInput, error);

@@ -221,11 +221,20 @@ std::string recordedOptionsLine(const SimOptions& options, bool rotate90, bool r
   std::string line = "options";
   for (const char* name : recordedOptions) line += std::string(" ") + name + " " + optionText(shown, name);
   // Board arguments go into the line only as words a script keeps whole.
-  bool plain = !options.boardArguments.empty();
-  for (const std::string& argument : options.boardArguments)
-    plain = plain && argument.find_first_of(" \t#\r\n") == std::string::npos && !argument.empty();
-  if (plain) line += " -- " + joinedWords(options.boardArguments);
+  if (!options.boardArguments.empty() && !unrecordableBoardArgument(options.boardArguments))
+    line += " -- " + joinedWords(options.boardArguments);
   return line;
+}
+
+const std::string* unrecordableBoardArgument(const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments) {
+    const bool plain = !argument.empty() && std::none_of(argument.begin(), argument.end(), [](char c) {
+      const auto byte = static_cast<unsigned char>(c);
+      return byte <= ' ' || byte == 0x7f || c == '#';
+    });
+    if (!plain) return &argument;
+  }
+  return nullptr;
 }
 
 std::vector<std::string> boardArgumentWarnings(const std::vector<std::string>& arguments) {

@@ -51,6 +51,9 @@ bool applyRecordedOptions(const std::vector<std::string>& words, SimOptions& opt
 
 // The options line of a recording made with these options.
 std::string recordedOptionsLine(const SimOptions& options, bool rotate90, bool rotate180);
+// The first board argument that a recording's options line cannot carry as one word of a
+// script (empty, or with a blank, a '#' or a control byte), or null when there is none.
+const std::string* unrecordableBoardArgument(const std::vector<std::string>& arguments);
 
 // What the game will make of the board arguments when it cannot play them as given: one line
 // each, for the simulator to warn about.

@@ -1,5 +1,7 @@
 #include "sim_recorder.h"
 
+#include "sim_log.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -13,9 +15,10 @@ bool PenRecorder::open(const std::string& path, const std::string& commandLine, 
     return false;
   }
   path_ = path;
-  out_ << "# Pen actions recorded by inarow-sim" << commandLine << "\n"
+  // The comments are one line each, whatever bytes the command line holds.
+  out_ << "# Pen actions recorded by inarow-sim" << printable(commandLine) << "\n"
        << optionsLine << "\n"
-       << "# Replay: inarow-sim --headless --script " << path << " (with the same theme)\n"
+       << "# Replay: inarow-sim --headless --script " << printable(path) << " (with the same theme)\n"
        << "coords panel\n";
   out_.flush();
   return true;

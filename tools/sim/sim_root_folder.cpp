@@ -238,10 +238,10 @@ bool checkKeptRoot(const std::string& folder, const std::vector<SeedFile>& seeds
   return refuseLinks(root, seeds, error) && refuseDevices(root, error);
 }
 
-bool SimRootFolder::make(const std::string& folder, const std::vector<SeedFile>& seeds, std::string& error) {
-  if (folder.empty()) {
-    path_ = makeTemporaryFolder("inarow-sim", error);
-    if (path_.empty()) return false;
+bool SimRootFolder::make(const std::string& folder, bool temporary, const std::vector<SeedFile>& seeds,
+                         std::string& error) {
+  if (temporary) {
+    path_ = folder;
     temporary_ = true;
   } else {
     path_ = withoutTrailingSlashes(folder);
@@ -355,33 +355,39 @@ bool setUserProperty(const SimRootFolder& root, const std::string& key, int valu
   return root.appendFile(dataFolderBelowRoot + std::string("properties.txt"), line, error);
 }
 
+namespace {
+
+// The file's path from the machine's root, as the game's reader takes it with "/" as its root.
+std::string fromMachineRoot(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  char here[PATH_MAX];
+  return getcwd(here, sizeof here) ? std::string(here) + "/" + path : path;
+}
+
+void readSettingsFile(const std::string& path, PropertyTable& table) {
+  if (!path.empty()) readPropertyFileAt(fromMachineRoot(path).c_str(), table);
+}
+
+}  // namespace
+
 bool readGameSettings(const std::string& environmentFile, const std::string& propertiesFile, PropertyTable& environment,
                       PropertyTable& user, std::string& error) {
-  // The game's reader takes its files from the data folder of a root: a private root of links
-  // to the two files gives it them as the game will find them.
-  const std::string staging = makeTemporaryFolder("inarow-sim-settings", error);
-  if (staging.empty()) return false;
-  const std::string data = SimRootFolder::dataFolderOf(staging);
-  bool linked = makeFolders(data);
-  if (linked && !environmentFile.empty())
-    linked = symlink(environmentFile.c_str(), (data + "environment.txt").c_str()) == 0;
-  if (linked && !propertiesFile.empty())
-    linked = symlink(propertiesFile.c_str(), (data + "properties.txt").c_str()) == 0;
-  if (linked) {
-    const char* before = std::getenv("INAROW_ROOT");
-    const std::string kept = before ? before : "";
-    setenv("INAROW_ROOT", staging.c_str(), 1);
-    readPropertyFile(PropertyKind::Environment, environment);
-    readPropertyFile(PropertyKind::User, user);
-    if (before)
-      setenv("INAROW_ROOT", kept.c_str(), 1);
-    else
-      unsetenv("INAROW_ROOT");
-  } else {
-    error = "cannot prepare the settings to read in " + staging + ": " + std::strerror(errno);
+  // The game's reader opens the system's fixed paths below $INAROW_ROOT: with "/" there, it reads
+  // the two files where they are, by the rules it reads them with in the game. It only reads, and
+  // logs nothing: the game itself logs what it leaves out.
+  const char* before = std::getenv("INAROW_ROOT");
+  const std::string kept = before ? before : "";
+  if (setenv("INAROW_ROOT", "/", 1) != 0) {
+    error = std::string("cannot read the settings: ") + std::strerror(errno);
+    return false;
   }
-  removeFolderTree(staging);
-  return linked;
+  readSettingsFile(environmentFile, environment);
+  readSettingsFile(propertiesFile, user);
+  if (before)
+    setenv("INAROW_ROOT", kept.c_str(), 1);
+  else
+    unsetenv("INAROW_ROOT");
+  return true;
 }
 
 SimView readSimView(const PropertyTable& environment, const PropertyTable& user, int panelWidth, int panelHeight,

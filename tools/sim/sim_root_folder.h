@@ -29,10 +29,10 @@ class SimRootFolder {
   SimRootFolder(const SimRootFolder&) = delete;
   SimRootFolder& operator=(const SimRootFolder&) = delete;
 
-  // A temporary root when folder is empty, else the kept root folder (made when only it is
-  // missing), checked, locked and given the device's folders; false with error set when it
-  // cannot be made or is refused.
-  bool make(const std::string& folder, const std::vector<SeedFile>& seeds, std::string& error);
+  // The temporary root folder made for this run (removed with this object), or the kept root
+  // folder (made when only it is missing), checked, locked and given the device's folders; false
+  // with error set when it cannot be made or is refused.
+  bool make(const std::string& folder, bool temporary, const std::vector<SeedFile>& seeds, std::string& error);
   const std::string& path() const { return path_; }
   bool isTemporary() const { return temporary_; }
   int lockDescriptor() const { return folder_; }  // the open root, locked
@@ -79,8 +79,8 @@ std::string settledFile(const std::string& dataFolder, const std::vector<SeedFil
 bool setUserProperty(const SimRootFolder& root, const std::string& key, int value, std::string& error);
 
 // The two settings files (either may be empty or missing) read by the game's own code, with its
-// rules for what it leaves out (a file too large, not a regular file); false with error set when
-// the folder to read them from cannot be made.
+// rules for what it leaves out (a file too large, not a regular file), where they are: nothing
+// is made for it. False with error set when they cannot be read.
 bool readGameSettings(const std::string& environmentFile, const std::string& propertiesFile, PropertyTable& environment,
                       PropertyTable& user, std::string& error);
 

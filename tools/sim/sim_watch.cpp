@@ -29,11 +29,30 @@ void killGroup(pid_t group) {
   for (int tries = 0; tries < 200 && kill(-group, 0) == 0; ++tries) pauseMs(10);
 }
 
+void writeWhole(int file, const std::string& bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t count = write(file, bytes.data() + done, bytes.size() - done);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return;
+    done += static_cast<size_t>(count);
+  }
+}
+
+// The reply to the simulator: 'P' and the temporary root's path, or 'E' and why it was not made.
+std::string makeRootFor(int reply) {
+  std::string error;
+  const std::string root = makeTemporaryFolder("inarow-sim", error);
+  writeWhole(reply, root.empty() ? "E" + error : "P" + root);
+  close(reply);
+  return root;
+}
+
 // The watch itself: a session of its own, so that neither the terminal's Ctrl-C nor a signal to
 // the simulator's group ends it, only the end of the simulator's side of the channel.
-[[noreturn]] void watch(int channel, int lock, const std::string& temporaryRoot) {
+[[noreturn]] void watch(int channel, int lock, int reply) {
   setsid();
   for (int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT}) signal(number, SIG_IGN);
+  const std::string temporaryRoot = reply >= 0 ? makeRootFor(reply) : "";
   const int quiet = open("/dev/null", O_RDWR | O_CLOEXEC);
   for (int stream = 0; stream < 3; ++stream) dup2(quiet, stream);
   dup2(channel, channelDescriptor);
@@ -59,25 +78,43 @@ void killGroup(pid_t group) {
 
 }  // namespace
 
-bool ParentWatch::start(const std::string& temporaryRoot, int lock, std::string& error) {
+bool ParentWatch::start(bool makeTemporaryRoot, int lock, std::string& temporaryRoot, std::string& error) {
   int channel[2];
-  if (pipe2(channel, O_CLOEXEC) != 0) {
+  int reply[2] = {-1, -1};
+  if (pipe2(channel, O_CLOEXEC) != 0 || (makeTemporaryRoot && pipe2(reply, O_CLOEXEC) != 0)) {
     error = std::string("cannot start the watch: ") + std::strerror(errno);
     return false;
   }
   pid_ = fork();
   if (pid_ == 0) {
     close(channel[1]);
-    watch(channel[0], lock, temporaryRoot);
+    if (reply[0] >= 0) close(reply[0]);
+    watch(channel[0], lock, reply[1]);
   }
   close(channel[0]);
+  if (reply[1] >= 0) close(reply[1]);
   if (pid_ < 0) {
     close(channel[1]);
+    if (reply[0] >= 0) close(reply[0]);
     error = std::string("cannot start the watch: ") + std::strerror(errno);
     return false;
   }
   channel_ = channel[1];
-  return true;
+  if (!makeTemporaryRoot) return true;
+  std::string answer;
+  char buffer[4096];
+  for (ssize_t count; (count = read(reply[0], buffer, sizeof buffer)) != 0;)
+    if (count > 0)
+      answer.append(buffer, static_cast<size_t>(count));
+    else if (errno != EINTR)
+      break;
+  close(reply[0]);
+  if (answer.size() > 1 && answer[0] == 'P') {
+    temporaryRoot = answer.substr(1);
+    return true;
+  }
+  error = answer.size() > 1 ? answer.substr(1) : "the watch made no temporary root";
+  return false;
 }
 
 void ParentWatch::watchGroup(pid_t group) {

@@ -14,10 +14,11 @@ bool isUsablePanel(const SimPanel& panel) {
          (panel.pages == 1 || panel.pages == 2);
 }
 
-// A fresh file each time: the old one may be a FIFO, or still mapped by a game that has ended.
+// A fresh file each time: the old one may be a FIFO, a link, or still mapped by a game that has
+// ended; a link put there meanwhile makes the write fail.
 bool writeZeroBytes(const std::string& path, off_t length) {
   unlink(path.c_str());
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd == -1) return false;
   const bool sized = ftruncate(fd, length) == 0;
   return close(fd) == 0 && sized;

@@ -16,12 +16,15 @@ void makeParentFolders(const std::string& path) {
     mkdir(path.substr(0, slash).c_str(), 0755);
 }
 
+// A fresh file of one name: what stood at path, a link or a second name of another file among
+// them, is taken away first, and a link put there meanwhile makes the write fail.
 bool writeWholeFile(const std::string& path, const void* bytes, size_t length) {
   makeParentFolders(path);
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  const bool written = std::fwrite(bytes, 1, length, file) == length;
-  return std::fclose(file) == 0 && written;
+  unlink(path.c_str());
+  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (file < 0) return false;
+  const bool written = ::write(file, bytes, length) == static_cast<ssize_t>(length);
+  return close(file) == 0 && written;
 }
 
 template <typename Record>
@@ -64,7 +67,7 @@ bool makeSimTouchFifo(const std::string& root, SimTouchDriver driver) {
   makeParentFolders(path);
   if (mkfifo(path.c_str(), 0644) == 0) return true;
   struct stat existing;
-  return errno == EEXIST && stat(path.c_str(), &existing) == 0 && S_ISFIFO(existing.st_mode);
+  return errno == EEXIST && lstat(path.c_str(), &existing) == 0 && S_ISFIFO(existing.st_mode);
 }
 
 bool writeSimTouchFile(const std::string& root, SimTouchDriver driver, const std::string& records) {
@@ -139,7 +142,7 @@ bool prepareSimTouchDevice(const std::string& root, const SimTouchScreen& screen
 // own read end keeps a game that opens later from ever seeing the end of the stream.
 SimTouchWriter::SimTouchWriter(const std::string& root, const SimTouchScreen& screen) : screen_(screen) {
   if (makeSimTouchFifo(root, screen.driver))
-    descriptor_ = open(simTouchDevicePath(root, screen.driver).c_str(), O_RDWR | O_CLOEXEC);
+    descriptor_ = open(simTouchDevicePath(root, screen.driver).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
 }
 
 SimTouchWriter::SimTouchWriter(SimTouchWriter&& other) noexcept
