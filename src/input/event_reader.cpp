@@ -120,13 +120,7 @@ bool replay(EventReader& reader, const TouchCalibration& calibration, Sides span
   }
   reader.reportLength = 0;
   reader.replayed = 0;
-  reader.replaying = false;
   return false;
-}
-
-bool startReplay(EventReader& reader, const TouchCalibration& calibration, Sides spans, TouchSample& sample) {
-  reader.replaying = true;
-  return replay(reader, calibration, spans, sample);
 }
 
 }  // namespace
@@ -138,7 +132,7 @@ bool readEventSample(EventReader& reader, EventSource next, const TouchCalibrati
     sample = reader.heldLift;
     return true;
   }
-  if (reader.replaying && replay(reader, calibration, spans, sample)) return true;
+  if (reader.replayed > 0 && replay(reader, calibration, spans, sample)) return true;
   InputEventRecord event;
   while (next(event)) {
     if (endsReport(event)) {
@@ -150,9 +144,9 @@ bool readEventSample(EventReader& reader, EventSource next, const TouchCalibrati
     reader.report[reader.reportLength++] = event;
     if (reader.reportLength < eventReportCapacity) continue;
     const bool given = reader.driverEndsReports ? applyReport(reader, calibration, spans, sample)
-                                                : startReplay(reader, calibration, spans, sample);
+                                                : replay(reader, calibration, spans, sample);
     if (given) return true;
   }
-  if (!reader.driverEndsReports) return reader.reportLength > 0 && startReplay(reader, calibration, spans, sample);
+  if (!reader.driverEndsReports) return reader.reportLength > 0 && replay(reader, calibration, spans, sample);
   return reader.reportLength == 0 && settlePress(reader, calibration, spans, sample);
 }

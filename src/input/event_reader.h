@@ -27,8 +27,7 @@ struct EventReader {
   DriverReadings readings;
   InputEventRecord report[eventReportCapacity];  // the pen records of the report not ended yet
   int reportLength = 0;
-  int replayed = 0;                // of those, the records already applied one at a time
-  bool replaying = false;          // the records are being applied one at a time
+  int replayed = 0;                // of those, the records already applied one at a time; above 0 while that goes on
   bool driverEndsReports = false;  // a SYN_REPORT has come from this device
   bool liftHeld = false;           // heldLift follows the press just given
   TouchSample heldLift = {};
