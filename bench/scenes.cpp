@@ -103,18 +103,16 @@ void penSample() {
 
 int backPage() { return memoryPage->drawingPageIndex(); }
 
-Point physical(int x, int y) { return canvasPoint(x, y); }
-
 void pixmanFillVirtual(int x0, int y0, int x1, int y1, int red, int green, int blue) {
-  const Point a = physical(x0, y0);
-  const Point b = physical(x1, y1);
+  const Point a = canvasPoint(x0, y0);
+  const Point b = canvasPoint(x1, y1);
   pixmanFill(backPage(), std::min(a.x, b.x), std::min(a.y, b.y), std::min(std::max(a.x, b.x), panelWidth - 1),
              std::min(std::max(a.y, b.y), panelHeight - 1), red, green, blue);
 }
 
 void pixmanBevel(int x1, int y1) {
-  const Point a = physical(0, 0);
-  const Point b = physical(x1, y1);
+  const Point a = canvasPoint(0, 0);
+  const Point b = canvasPoint(x1, y1);
   const int r = backgroundRed, g = backgroundGreen, bl = backgroundBlue;
   const int light[3] = {std::min(r + 20, 255), std::min(g + 20, 255), std::min(bl + 20, 255)};
   const int dark[3] = {std::max(r - 20, 0), std::max(g - 20, 0), std::max(bl - 20, 0)};
@@ -127,8 +125,8 @@ void pixmanBevel(int x1, int y1) {
 }
 
 void pixmanGridLine(int x0, int y0, int x1, int y1, int width) {
-  const Point a = physical(x0, y0);
-  const Point b = physical(x1, y1);
+  const Point a = canvasPoint(x0, y0);
+  const Point b = canvasPoint(x1, y1);
   const int half = width / 2;
   if (a.y == b.y)
     pixmanFill(backPage(), a.x, a.y - half, b.x, a.y + half, gridRed, gridGreen, gridBlue);
@@ -137,8 +135,8 @@ void pixmanGridLine(int x0, int y0, int x1, int y1, int width) {
 }
 
 void pixmanPictureBox(int picture, int x0, int y0, int x1, int y1) {
-  const Point a = physical(x0, y0);
-  const Point b = physical(x1, y1);
+  const Point a = canvasPoint(x0, y0);
+  const Point b = canvasPoint(x1, y1);
   pixmanComposite(backPage(), picture, a.x, a.y, b.x - a.x, b.y - a.y);
 }
 
@@ -269,7 +267,7 @@ void drawFrame(const Scene& scene, Form form) {
       if (scene.drawPixman) scene.drawPixman();
       break;
     case Form::Memset:
-      std::memset(pages + memoryPage->drawingPageIndex() * pageBytes, 0xA5, pageBytes);
+      std::memset(pages + backPage() * pageBytes, 0xA5, pageBytes);
       memoryPage->present();
       break;
   }

@@ -23,8 +23,6 @@ constexpr size_t headerSize = 6;
 const char environmentFile[] = "/mnt/sdcard/Tarnok/environment.txt";
 const char userFile[] = "/mnt/sdcard/Tarnok/properties.txt";
 
-// The largest panel: 64 x 48 pixels of 4 bytes.
-
 // Small pictures with a key pixel, standing in for the loaded ones.
 uint16_t pictureWords[3][4 * 3];
 

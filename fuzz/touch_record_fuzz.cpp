@@ -83,8 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TouchSample sample = {};
   for (size_t at = 0; at + sizeof(InputEventRecord) <= length; at += sizeof(InputEventRecord)) {
     const bool complete = applyInputEvent(decodeInputEvent(records + at), calibration, spans, sample);
-    if (sample.pressure != 0 && sample.pressure != 255) __builtin_trap();
-    if (!inRange(sample.x, spans.across) || !inRange(sample.y, spans.down)) __builtin_trap();
+    if (!validSample(sample, spans)) __builtin_trap();
     if (complete && sample.pressure == 255 && (sample.x == -1 || sample.y == -1)) __builtin_trap();
   }
   checkReports(records, length, calibration, spans);
