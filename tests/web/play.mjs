@@ -27,6 +27,15 @@ async function expectGolden(game, name) {
   }
 }
 
+// Plays each named script of tests/e2e/scripts in turn, the canvas checked after each against
+// the golden of the same name.
+async function playToGoldens(game, names, pen) {
+  for (const name of names) {
+    await game.play(script(name), pen);
+    await expectGolden(game, name);
+  }
+}
+
 // Whole device pixels per panel pixel, and the canvas inside the window.
 async function expectCrispFit(game) {
   const fit = await game.page.evaluate(() => {
@@ -53,8 +62,7 @@ async function previewAndWin(browser, url, contextOptions, pen) {
   const errors = [];
   for (const name of ['xpreview_3x3', 'owins_3x3']) {
     const game = await GamePage.open(context, url, 'args=3,3,3,0');
-    await game.play(script(name), pen);
-    await expectGolden(game, name);
+    await playToGoldens(game, [name], pen);
     await game.page.close();
     errors.push(...game.errors);
   }
@@ -73,8 +81,7 @@ const tests = {
     await game.page.waitForFunction(() => document.getElementById('panel-canvas').getBoundingClientRect().right <= 700);
     const narrow = await expectCrispFit(game);
     assert.ok(narrow < wide, `a smaller window keeps ${narrow} steps of ${wide}`);
-    await game.play(script('midgame_3x3'));
-    await expectGolden(game, 'midgame_3x3');
+    await playToGoldens(game, ['midgame_3x3']);
     await context.close();
     return game.errors;
   },
@@ -82,16 +89,14 @@ const tests = {
   async 'mouse: 7 x 6 with gravity to a win, the exit, and a new game'(browser, url) {
     const context = await browser.newContext(desktop);
     const game = await GamePage.open(context, url, 'args=7,6,4,1');
-    await game.play(script('won_7x6'));
-    await expectGolden(game, 'won_7x6');
+    await playToGoldens(game, ['won_7x6']);
     assert.equal(await game.logText(), '');
     await game.play(exitTap);
     assert.equal(await game.waitForEnd(), 0);
     assert.match(await game.page.locator('#ended-text').textContent(), /The game has ended/);
     await game.page.locator('#again').click();
     await game.page.waitForFunction(() => document.body.dataset.state === 'running' && window.inarowPage.frames >= 1);
-    await game.play(script('won_7x6'));
-    await expectGolden(game, 'won_7x6');
+    await playToGoldens(game, ['won_7x6']);
     await context.close();
     return game.errors;
   },
@@ -100,10 +105,7 @@ const tests = {
     const context = await browser.newContext(phone);
     const game = await GamePage.open(context, url, 'args=3,3,3,0');
     await expectCrispFit(game);
-    await game.play(script('won_3x3'), { touch: true });
-    await expectGolden(game, 'won_3x3');
-    await game.play(script('restarted_3x3'), { touch: true });
-    await expectGolden(game, 'restarted_3x3');
+    await playToGoldens(game, ['won_3x3', 'restarted_3x3'], { touch: true });
     await game.play(exitTap, { touch: true });
     assert.equal(await game.waitForEnd(), 0);
     await context.close();
@@ -128,8 +130,7 @@ const tests = {
       return { touchAction: getComputedStyle(canvas).touchAction, menuShown: canvas.dispatchEvent(menu) };
     });
     assert.deepEqual(touching, { touchAction: 'none', menuShown: false });
-    await game.play(script('won_7x6'), { touch: true });
-    await expectGolden(game, 'won_7x6');
+    await playToGoldens(game, ['won_7x6'], { touch: true });
     await context.close();
     return game.errors;
   },
@@ -148,8 +149,7 @@ const tests = {
   async 'the half turn still hits the exit picture'(browser, url) {
     const context = await browser.newContext(desktop);
     const game = await GamePage.open(context, url, 'args=3,3,3,0&rot180=1', { rotate180: true });
-    await game.play(script('halfturn_3x3'));
-    await expectGolden(game, 'halfturn_3x3');
+    await playToGoldens(game, ['halfturn_3x3']);
     await context.close();
     return game.errors;
   },
