@@ -263,8 +263,9 @@ bool resolvePath(const char* fixedPath, char* out, size_t outSize) {
 int platformOpen(const char* fixedPath, int flags, mode_t mode) {
   if (std::strcmp(fixedPath, simTouchDevice(devices.driver)) == 0 && devices.touchReader != -1)
     return devices.touchReader;
-  if (std::strcmp(fixedPath, "/dev/ts") == 0 || std::strcmp(fixedPath, "/dev/input/event0") == 0)
-    return failWith(ENOENT);
+  // The other drivers' devices are not there, as on a device with one touch screen.
+  for (const TouchDriver driver : touchDrivers)
+    if (std::strcmp(fixedPath, simTouchDevice(driver)) == 0) return failWith(ENOENT);
   const int fd = open(fixedPath, flags, mode);
   if (fd >= 0 && std::strcmp(fixedPath, "/dev/fb") == 0) devices.framebuffer = fd;
   return fd;
