@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 #if defined(__x86_64__)
 #include <sys/prctl.h>
@@ -129,94 +130,49 @@ TEST_P(SimHostileRoot, IsRefusedAndNothingOutsideChanges) {
   EXPECT_EQ(plantedAfter.st_ino, plantedBefore.st_ino) << "the planted entry was replaced";
 }
 
-INSTANTIATE_TEST_SUITE_P(Entries, SimHostileRoot,
-                         ::
-                             testing::Values(HostileRoot{"SettingsLink",
-                                                         [](const std::string& r, const std::string& o) {
-                                                           return linkAt(r, "mnt/sdcard/Tarnok/environment.txt",
-                                                                         o + "/victim");
-                                                         },
-                                                         {"--reset"}},
-                                             HostileRoot{"PropertiesLink",
-                                                         [](const std::string& r, const std::string& o) {
-                                                           return linkAt(r, "mnt/sdcard/Tarnok/properties.txt",
-                                                                         o + "/victim");
-                                                         },
-                                                         {"--rot90", "1"}},
-                                             HostileRoot{"CalibrationLink",
-                                                         [](const std::string& r, const std::string& o) {
-                                                           return linkAt(r, "mnt/flash/sysfile/cal", o + "/victim");
-                                                         },
-                                                         {"--driver", "event"}},
-                                             HostileRoot{"ScreenInfoLink",
-                                                         [](const std::string& r, const std::string& o) {
-                                                           return linkAt(r, "dev/fb.info.new", o + "/victim");
-                                                         },
-                                                         {}},
-                                             HostileRoot{"FramebufferLink",
-                                                         [](const std::string& r, const std::string& o) {
-                                                           return linkAt(r, "dev/fb", o + "/victim");
-                                                         },
-                                                         {}},
-                                             HostileRoot{"ScreenInfoFileLink",
-                                                         [](const std::string& r, const std::string& o) {
-                                                           return linkAt(r, "dev/fb.info", o + "/victim");
-                                                         },
-                                                         {}},
-                                             HostileRoot{"TouchLink",
-                                                         [](const std::string& r, const std::string& o) {
-                                                           return linkAt(r, "dev/ts", o + "/victim");
-                                                         },
-                                                         {}},
-                                             HostileRoot{"EventLink",
-                                                         [](const std::string& r, const std::string& o) {
-                                                           return linkAt(r, "dev/input/event0", o + "/victim");
-                                                         },
-                                                         {"--driver", "event"}},
-                                             HostileRoot{"DanglingPictureLink",
-                                                         [](const std::string& r, const std::string& o) {
-                                                           return linkAt(r, "mnt/sdcard/Tarnok/x.bmp", o + "/new.bmp");
-                                                         },
-                                                         {}},
-                                             HostileRoot{"LogLink",
-                                                         [](const std::string& r, const std::string& o) {
-                                                           return linkAt(r, "mnt/sdcard/Tarnok/Debug.log",
-                                                                         o + "/victim");
-                                                         },
-                                                         {}},
-                                             HostileRoot{"FolderLinkOnTheWay",
-                                                         [](const std::string& r, const std::string& o) {
-                                                           const std::string flash = r + "/mnt/flash";
-                                                           std::system(("rm -rf '" + flash + "'").c_str());
-                                                           return linkAt(r, "mnt/flash", o + "/nested");
-                                                         },
-                                                         {"--driver", "event"}},
-                                             HostileRoot{"HardLinkedLog",
-                                                         [](const std::string& r, const std::string& o) {
-                                                           const std::string path = r + "/mnt/sdcard/Tarnok/Debug.log";
-                                                           unlink(path.c_str());
-                                                           EXPECT_EQ(link((o + "/victim").c_str(), path.c_str()), 0);
-                                                           return path;
-                                                         },
-                                                         {}},
-                                             HostileRoot{"FramebufferDevice",
-                                                         [](const std::string& r, const std::string&) {
-                                                           return deviceAt(r, "dev/fb");
-                                                         },
-                                                         {}},
-                                             HostileRoot{
-                                                 "TouchDevice",
-                                                 [](const std::string& r,
-                                                    const std::string&) { return deviceAt(r, "dev/input/event0"); },
-                                                 {}},
-                                             HostileRoot{"DeviceAnywhere",
-                                                         [](const std::string& r, const std::string&) {
-                                                           return deviceAt(r, "mnt/sdcard/Tarnok/zero");
-                                                         },
-                                                         {}}),
-                         [](const ::testing::TestParamInfo<HostileRoot>& info) {
-                           return std::string(info.param.name);
-                         });
+// A link at below to the outside's victim file.
+HostileRoot victimLink(const char* name, const std::string& below, std::vector<std::string> options = {}) {
+  return {name, [below](const std::string& r, const std::string& o) { return linkAt(r, below, o + "/victim"); },
+          std::move(options)};
+}
+
+// A device node at below.
+HostileRoot deviceNode(const char* name, const std::string& below) {
+  return {name, [below](const std::string& r, const std::string&) { return deviceAt(r, below); }, {}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, SimHostileRoot,
+    ::testing::Values(victimLink("SettingsLink", "mnt/sdcard/Tarnok/environment.txt", {"--reset"}),
+                      victimLink("PropertiesLink", "mnt/sdcard/Tarnok/properties.txt", {"--rot90", "1"}),
+                      victimLink("CalibrationLink", "mnt/flash/sysfile/cal", {"--driver", "event"}),
+                      victimLink("ScreenInfoLink", "dev/fb.info.new"), victimLink("FramebufferLink", "dev/fb"),
+                      victimLink("ScreenInfoFileLink", "dev/fb.info"), victimLink("TouchLink", "dev/ts"),
+                      victimLink("EventLink", "dev/input/event0", {"--driver", "event"}),
+                      HostileRoot{"DanglingPictureLink",
+                                  [](const std::string& r, const std::string& o) {
+                                    return linkAt(r, "mnt/sdcard/Tarnok/x.bmp", o + "/new.bmp");
+                                  },
+                                  {}},
+                      victimLink("LogLink", "mnt/sdcard/Tarnok/Debug.log"),
+                      HostileRoot{"FolderLinkOnTheWay",
+                                  [](const std::string& r, const std::string& o) {
+                                    const std::string flash = r + "/mnt/flash";
+                                    std::system(("rm -rf '" + flash + "'").c_str());
+                                    return linkAt(r, "mnt/flash", o + "/nested");
+                                  },
+                                  {"--driver", "event"}},
+                      HostileRoot{"HardLinkedLog",
+                                  [](const std::string& r, const std::string& o) {
+                                    const std::string path = r + "/mnt/sdcard/Tarnok/Debug.log";
+                                    unlink(path.c_str());
+                                    EXPECT_EQ(link((o + "/victim").c_str(), path.c_str()), 0);
+                                    return path;
+                                  },
+                                  {}},
+                      deviceNode("FramebufferDevice", "dev/fb"), deviceNode("TouchDevice", "dev/input/event0"),
+                      deviceNode("DeviceAnywhere", "mnt/sdcard/Tarnok/zero")),
+    [](const ::testing::TestParamInfo<HostileRoot>& info) { return std::string(info.param.name); });
 
 // The event driver's readings beside its device are only read, by the game: a link there is
 // left alone, and nothing outside changes.

@@ -242,13 +242,11 @@ struct Restart {
 bool restartGame(SimRun& run, const SimOptions& options, const Restart& restart, std::string& error) {
   run.game->stop();
   const std::string data = restart.root->dataFolder();
-  const auto present = [&](const char* name) {
-    const std::string path = data + name;
-    return access(path.c_str(), F_OK) == 0 ? path : std::string();
-  };
   PropertyTable environment;
   PropertyTable user;
-  if (!readGameSettings(present("environment.txt"), present("properties.txt"), environment, user, error)) return false;
+  if (!readGameSettings(settledFile(data, {}, false, "environment.txt"), settledFile(data, {}, false, "properties.txt"),
+                        environment, user, error))
+    return false;
   run.view = readSimView(environment, user, options.panel.width, options.panel.height, -1, -1);
   run.screen = simTouchScreen(options.driver, run.view.panelWidth, run.view.panelHeight, run.view.rotate90);
   if (!createSimFramebuffer(restart.root->path(), options.panel)) {

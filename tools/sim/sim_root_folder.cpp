@@ -374,19 +374,17 @@ bool readGameSettings(const std::string& environmentFile, const std::string& pro
                       PropertyTable& user, std::string& error) {
   // The game's reader opens the system's fixed paths below $INAROW_ROOT: with "/" there, it reads
   // the two files where they are, by the rules it reads them with in the game. It only reads, and
-  // logs nothing: the game itself logs what it leaves out.
-  const char* before = std::getenv("INAROW_ROOT");
-  const std::string kept = before ? before : "";
-  if (setenv("INAROW_ROOT", "/", 1) != 0) {
+  // logs nothing: the game itself logs what it leaves out. This process opens nothing else by
+  // those paths and gives the game its own root, so "/" stays once set: the first call, at the
+  // start before any thread, sets it, and a restart's call, while the window's threads may read
+  // the environment, finds it set and leaves the environment alone.
+  const char* root = std::getenv("INAROW_ROOT");
+  if (!(root && std::strcmp(root, "/") == 0) && setenv("INAROW_ROOT", "/", 1) != 0) {
     error = std::string("cannot read the settings: ") + std::strerror(errno);
     return false;
   }
   readSettingsFile(environmentFile, environment);
   readSettingsFile(propertiesFile, user);
-  if (before)
-    setenv("INAROW_ROOT", kept.c_str(), 1);
-  else
-    unsetenv("INAROW_ROOT");
   return true;
 }
 

@@ -80,7 +80,8 @@ bool setUserProperty(const SimRootFolder& root, const std::string& key, int valu
 
 // The two settings files (either may be empty or missing) read by the game's own code, with its
 // rules for what it leaves out (a file too large, not a regular file), where they are: nothing
-// is made for it. False with error set when they cannot be read.
+// is made for it. It leaves INAROW_ROOT at "/" in this process, for the game's reader: call it
+// first before any thread starts. False with error set when they cannot be read.
 bool readGameSettings(const std::string& environmentFile, const std::string& propertiesFile, PropertyTable& environment,
                       PropertyTable& user, std::string& error);
 
